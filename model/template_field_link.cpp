@@ -1,0 +1,36 @@
+#include "model/template_field_link.h"
+
+#include "model/stream_io.h"
+#include "platform/cp1251.h"
+
+namespace ts {
+
+std::string ReadIdStr(TStream& stream) {
+    std::string bytes = ReadStrBytes(stream);
+    if (bytes.size() > kMaxIdBytes) bytes.resize(kMaxIdBytes);
+    return Cp1251ToUtf8(bytes);
+}
+
+void TTemplateFieldLink::SaveToStream(TStream& stream) const {
+    WriteStr(stream, ItemName);
+    WriteStr(stream, LinkTable);
+    WriteStr(stream, LinkField);
+    stream.WriteValue<std::uint16_t>(Options);
+    stream.WriteValue<std::uint8_t>(PartialMode);
+}
+
+void TTemplateFieldLink::LoadFromStream(TStream& stream) {
+    ItemName = ReadStr(stream);
+    LinkTable = ReadIdStr(stream);
+    LinkField = ReadStr(stream);
+    Options = stream.ReadValue<std::uint16_t>();
+    PartialMode = stream.ReadValue<std::uint8_t>();
+}
+
+std::unique_ptr<TTemplateFieldLink> TTemplateFieldLink::Read(TStream& stream) {
+    auto link = std::make_unique<TTemplateFieldLink>();
+    link->LoadFromStream(stream);
+    return link;
+}
+
+}  // namespace ts

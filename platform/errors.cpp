@@ -1,0 +1,10 @@
+#include "platform/errors.h"
+
+namespace ts {
+
+EAssertionFailed::EAssertionFailed(const char* unit, int line)
+    : EError("Assertion failure (" + std::string(unit) + ", line " + std::to_string(line) + ")") {}
+
+void AssertionFailure(const char* unit, int line) { throw EAssertionFailed(unit, line); }
+
+}  // namespace ts

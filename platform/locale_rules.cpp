@@ -1,0 +1,107 @@
+#include "platform/locale_rules.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+#include "platform/errors.h"
+
+namespace ts {
+namespace {
+
+// The collator is costly to open, so one is kept per process and rebuilt when the locale changes.
+struct CollatorCache {
+    std::unique_ptr<icu::Collator> collator;
+};
+
+CollatorCache& Cache() {
+    static CollatorCache cache;
+    return cache;
+}
+
+icu::Collator& Collator() {
+    auto& cache = Cache();
+    if (!cache.collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        cache.collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || !cache.collator)
+            throw EError(std::string("Cannot open the locale's collation: ") + u_errorName(status));
+        // Secondary strength: accents count, letter case does not.
+        cache.collator->setStrength(icu::Collator::SECONDARY);
+    }
+    return *cache.collator;
+}
+
+icu::UnicodeString FromUtf8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string ToUtf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+void SetLocaleName(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name), status);
+    Cache().collator.reset();
+}
+
+std::string LocaleName() { return icu::Locale::getDefault().getName(); }
+
+std::string UpperCase(std::string_view utf8) {
+    if (IsAscii(utf8)) {
+        std::string s(utf8);
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+    return ToUtf8(FromUtf8(utf8).toUpper(icu::Locale::getDefault()));
+}
+
+std::string LowerCase(std::string_view utf8) {
+    return ToUtf8(FromUtf8(utf8).toLower(icu::Locale::getDefault()));
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto r = Collator().compareUTF8(
+        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+
+bool IsLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+bool IsDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+bool IsLetterOrDigit(char32_t c) { return IsLetter(c) || IsDigit(c); }
+
+std::u32string ToUtf32(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    int32_t i = 0;
+    const auto n = static_cast<int32_t>(utf8.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        out += c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+    }
+    return out;
+}
+
+}  // namespace ts
