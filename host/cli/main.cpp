@@ -1,0 +1,57 @@
+// tavra: the reference host's command line.
+
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include "host/cli/commands.h"
+#include "platform/locale_rules.h"
+
+namespace {
+
+struct Command {
+    int (*run)(const tavra::cli::Args&);
+    const char* usage;
+};
+
+const std::map<std::string, Command>& Commands() {
+    using namespace tavra::cli;
+    static const std::map<std::string, Command> commands = {
+        {"demo", {CmdDemo, "demo PROJECT [--objects N]    write the demo city project"}},
+        {"data", {CmdData, "data export PROJECT FILE | data import PROJECT FILE | data show PROJECT"}},
+        {"register", {CmdRegister, "register MODULE               register an add-on module"}},
+        {"unregister", {CmdUnregister, "unregister MODULE             remove a module's registration"}},
+        {"info", {CmdInfo, "info MODULE                   print the add-on info record"}},
+        {"macros", {CmdMacros, "macros PROJECT                list the macros of the registered add-ons"}},
+    };
+    return commands;
+}
+
+int Usage() {
+    std::cerr << "usage: tavra COMMAND [ARGS]\n";
+    for (const auto& [name, command] : Commands()) std::cerr << "  tavra " << command.usage << "\n";
+    return tavra::cli::kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Upper-casing and comparisons follow the user's locale (LANG and friends).
+    const char* lang = std::getenv("LC_ALL");
+    if (!lang || !*lang) lang = std::getenv("LANG");
+    if (lang && *lang) ts::SetLocaleName(lang);
+
+    if (argc < 2) return Usage();
+    const auto it = Commands().find(argv[1]);
+    if (it == Commands().end()) return Usage();
+    if (!it->second.run) {
+        std::cerr << "tavra " << argv[1] << ": not built yet\n";
+        return tavra::cli::kError;
+    }
+    try {
+        return it->second.run(tavra::cli::Args(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return tavra::cli::kError;
+    }
+}
