@@ -63,6 +63,8 @@ public:
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
+    friend bool operator==(const ComPtr& a, std::nullptr_t) { return a.p_ == nullptr; }
+    friend bool operator==(const ComPtr& a, const ComPtr& b) { return a.p_ == b.p_; }
 
     // QueryInterface for U; empty when the object does not offer it.
     template <class U>

@@ -86,6 +86,19 @@ int CompareText(std::string_view a, std::string_view b) {
 
 bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
 
+std::string CollationKey(std::string_view utf8) {
+    const icu::UnicodeString u = FromUtf8(utf8);
+    std::string key(static_cast<std::size_t>(u.length()) * 4 + 16, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(key.data());
+    int32_t n = Collator().getSortKey(u, out, static_cast<int32_t>(key.size()));
+    if (n > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(n));
+        n = Collator().getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
+    }
+    key.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);  // drop the terminating zero
+    return key;
+}
+
 bool IsLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
 bool IsDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool IsLetterOrDigit(char32_t c) { return IsLetter(c) || IsDigit(c); }

@@ -15,6 +15,8 @@ std::string LowerCase(std::string_view utf8);
 // <0, 0, >0 in the locale's order, ignoring letter case (like the platform's CompareText).
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
+// A byte string whose memcmp order is CompareText's order; for sorting and bisecting many texts.
+std::string CollationKey(std::string_view utf8);
 
 bool IsLetter(char32_t c);
 bool IsDigit(char32_t c);

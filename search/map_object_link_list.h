@@ -1,0 +1,63 @@
+#pragma once
+// The found-object list: object IDs with one display text per template item. When Sorted, the
+// entries are kept in ObjectId order (the locale's, ignoring case) and an ID is added once.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+using TRow = std::vector<std::string>;
+
+class TMapObjectLinkList {
+public:
+    int Count() const { return static_cast<int>(entries_.size()); }
+    const std::string& ObjectId(int i) const { return entries_[static_cast<std::size_t>(i)].id; }
+    const TRow& Row(int i) const { return entries_[static_cast<std::size_t>(i)].row; }
+    TRow& Row(int i) { return entries_[static_cast<std::size_t>(i)].row; }
+
+    void Clear();
+    // Sorted: inserted in order unless the ID is present (then ignored); else appended.
+    // Returns the entry's index, or -1 when it was ignored.
+    int Add(std::string objectId, TRow row);
+    void Delete(int i);
+    // -1 when absent. Bisection when Sorted, else the first match in list order.
+    int IndexOf(const std::string& objectId) const;
+
+    bool Sorted() const { return sorted_; }
+    // Turning it on sorts the entries by ObjectId; entries with equal IDs all stay.
+    void SetSorted(bool sorted);
+    int SortColumn() const { return sortColumn_; }
+    // Number of texts in the first entry's row; 0 when empty.
+    int ColumnCount() const;
+    // Reorders by the texts of one column (locale order, ignoring case) and remembers it.
+    void SortByColumn(int column);
+
+    // Deep copy; this list is cleared first.
+    void Assign(const TMapObjectLinkList& source);
+
+    // Copies into this sorted list every entry of a sorted list whose ID is not present yet,
+    // in one merge pass (no insert per entry). An ID repeated in source is added once.
+    void AddNewFrom(const TMapObjectLinkList& source);
+    // Keeps only the entries whose ID is in other (which must be sorted), in their order.
+    void KeepOnlyIdsIn(const TMapObjectLinkList& other);
+    // For each entry of work whose ID is here (first match), every text of its row that is
+    // neither "< пусто >" nor "< нет данных >" replaces this row's text. Adds or removes nothing.
+    void MergeRowsFrom(const TMapObjectLinkList& work);
+
+private:
+    struct Entry {
+        std::string id;
+        std::string key;  // collation key of id
+        TRow row;
+    };
+    std::size_t LowerBound(const std::string& key) const;
+    int IndexOfKey(const std::string& key) const;
+
+    std::vector<Entry> entries_;
+    bool sorted_ = false;
+    int sortColumn_ = -1;
+};
+
+}  // namespace ts

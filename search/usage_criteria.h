@@ -1,0 +1,51 @@
+#pragma once
+// The criteria of one template usage: one table criteria per bound semantic table (a table of
+// kind 0 first), built from the values entered for the template, and the search that runs one
+// query per table and combines the rows by object ID.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/interfaces/tavra_automation.h"
+#include "model/search_template.h"
+#include "model/template_usage.h"
+#include "search/lookup_table_cache.h"
+#include "search/map_object_link_list.h"
+#include "search/table_criteria.h"
+#include "search/value_list.h"
+
+namespace ts {
+
+class TUsageCriteria {
+public:
+    // valueLists[i] holds the values of template item i. Errors carry the template's name and
+    // the layer ("[map] layer", or "[не задан]") as extra lines.
+    TUsageCriteria(ComPtr<ITavraDb> db, const TTemplateUsage& usage, const TSearchTemplate& t,
+                   const TValueLists& valueLists, TLookupCache& lookupCache);
+
+    const std::vector<std::unique_ptr<TTableCriteria>>& Tables() const { return tables_; }
+    const std::string& LayerId() const { return layerId_; }
+
+    // Adds the objects this usage finds to results (which must be sorted); objects already
+    // there keep their rows. Nothing happens when no link is bound to a table.
+    void Search(TMapObjectLinkList& results);
+
+    // Reads one table's rows into work (sorted by object ID afterwards). Public for benchmarks.
+    void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work);
+
+private:
+    void Build(const TValueLists& valueLists);
+    TTableCriteria& TableFor(const std::string& tableId);
+    std::string LayerText();
+    void ListLayerObjects(TMapObjectLinkList& accumulator);
+
+    ComPtr<ITavraDb> db_;
+    const TTemplateUsage& usage_;
+    const TSearchTemplate& template_;
+    TLookupCache& lookupCache_;
+    std::string layerId_;
+    std::vector<std::unique_ptr<TTableCriteria>> tables_;
+};
+
+}  // namespace ts

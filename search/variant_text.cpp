@@ -1,0 +1,195 @@
+#include "search/variant_text.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/locale_rules.h"
+#include "search/display_texts.h"
+
+namespace ts {
+namespace {
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    static const char table[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) |
+                                (i + 1 < bytes.size() ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                                (i + 2 < bytes.size() ? std::uint32_t{bytes[i + 2]} : 0);
+        out += table[(n >> 18) & 63];
+        out += table[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? table[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? table[n & 63] : '=';
+    }
+    return out;
+}
+
+// Shortest text with at most `digits` significant digits, "." as separator, no blanks.
+std::string GeneralNumber(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    std::string s = buf;
+    // The general format may choose an exponent; a plain decimal reads better when short.
+    if (s.find('e') != std::string::npos && std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.*f", 15, v);
+        s = buf;
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+    }
+    return s;
+}
+
+std::string CurrencyText(std::int64_t scaled) {
+    const bool negative = scaled < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled)
+                                             : static_cast<std::uint64_t>(scaled);
+    std::string s = std::to_string(magnitude / 10000);
+    std::uint64_t fraction = magnitude % 10000;
+    if (fraction) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(fraction));
+        std::string f = buf;
+        while (f.back() == '0') f.pop_back();
+        s += "." + f;
+    }
+    return negative ? "-" + s : s;
+}
+
+struct DateParts {
+    int year, month, day, hour, minute, second;
+};
+
+// OLE date: days since 1899-12-30; the fraction is the time of day (its sign ignored).
+DateParts SplitOleDate(double oleDate) {
+    double whole = std::trunc(oleDate);
+    double fraction = std::fabs(oleDate - whole);
+    auto seconds = static_cast<long long>(std::llround(fraction * 86400.0));
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        whole += oleDate < 0 ? -1 : 1;
+    }
+    // Civil-from-days (Howard Hinnant); OLE day 25569 is 1970-01-01.
+    const long long z = static_cast<long long>(whole) - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    return {y, m, d, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+            static_cast<int>(seconds % 60)};
+}
+
+std::string IntegerText(const TVariant& v) {
+    return v.Type() == varUInt64 ? std::to_string(v.AsUInt()) : std::to_string(v.AsInt());
+}
+
+bool IsIntegerType(std::uint16_t t) {
+    return t == varSmallint || t == varInteger || t == varShortInt || t == varByte ||
+           t == varWord || t == varLongWord || t == varInt64 || t == varUInt64;
+}
+
+std::string LocaleDecimalSeparator() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
+    std::string s;
+    symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(s);
+    return U_FAILURE(status) || s.empty() ? "." : s;
+}
+
+std::string WithDecimalSeparator(std::string text) {
+    const auto dot = text.find('.');
+    if (dot != std::string::npos) text.replace(dot, 1, LocaleDecimalSeparator());
+    return text;
+}
+
+std::string LocaleDateText(const DateParts& p) {
+    char buf[64];
+    // Day, month, year as the Russian locale writes them; ICU gives the order for others.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateInstance(icu::DateFormat::kShort));
+    if (fmt) {
+        icu::Calendar* cal = icu::Calendar::createInstance(status);
+        if (U_SUCCESS(status)) {
+            cal->clear();
+            cal->set(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
+            const UDate when = cal->getTime(status);
+            delete cal;
+            if (U_SUCCESS(status)) {
+                icu::UnicodeString out;
+                fmt->format(when, out);
+                std::string date;
+                out.toUTF8String(date);
+                if (p.hour || p.minute || p.second) {
+                    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", p.hour, p.minute, p.second);
+                    date += buf;
+                }
+                return date;
+            }
+        }
+    }
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", p.day, p.month, p.year);
+    return buf;
+}
+
+}  // namespace
+
+std::string KeyText(const TVariant& v) {
+    const std::uint16_t t = v.Type();
+    if (v.IsNull()) return kNullToken;
+    if (IsIntegerType(t)) return IntegerText(v);
+    switch (t) {
+        case varSingle:
+        case varDouble: return GeneralNumber(v.AsFloat(), 15);
+        case varCurrency: return CurrencyText(v.AsInt());
+        case varBoolean: return v.AsBool() ? "1" : "0";
+        case varDate: {
+            const DateParts p = SplitOleDate(v.AsFloat());
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                          p.hour, p.minute, p.second);
+            return buf;
+        }
+        case varOleStr:
+        case varString:
+        case varUString: return v.AsText();
+        case varByteArray: return Base64(v.AsBytes());
+        default:
+            throw EError("Невозможно сконвертировать variant с типом \"" + std::to_string(t) +
+                         "\" в XStr-строку");
+    }
+}
+
+std::string DisplayText(const TVariant& v) {
+    const std::uint16_t t = v.Type();
+    if (v.IsNull()) return {};
+    if (IsIntegerType(t)) return IntegerText(v);
+    switch (t) {
+        case varSingle:
+        case varDouble: return WithDecimalSeparator(GeneralNumber(v.AsFloat(), 15));
+        case varCurrency: return WithDecimalSeparator(CurrencyText(v.AsInt()));
+        case varBoolean: return v.AsBool() ? "True" : "False";
+        case varDate: return LocaleDateText(SplitOleDate(v.AsFloat()));
+        case varOleStr:
+        case varString:
+        case varUString: return v.AsText();
+        case varByteArray: return Base64(v.AsBytes());
+        default: return KeyText(v);  // raises the error naming the kind
+    }
+}
+
+}  // namespace ts

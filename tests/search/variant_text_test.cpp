@@ -1,0 +1,53 @@
+#include "search/variant_text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+
+namespace ts {
+namespace {
+
+TEST(KeyText, FollowsTheRulesForEveryKind) {
+    struct Case {
+        const char* name;
+        TVariant value;
+        const char* text;
+    } cases[] = {
+        {"null", TVariant::Null(), "{{null}}"},
+        {"empty", TVariant(), "{{null}}"},
+        {"negative int", TVariant::Int(-42, varInteger), "-42"},
+        {"int64", TVariant::Int(9007199254740993LL), "9007199254740993"},
+        {"uint64", TVariant::UInt(18446744073709551615ULL), "18446744073709551615"},
+        {"float", TVariant::Float(1.5), "1.5"},
+        {"float 15 digits", TVariant::Float(0.1 + 0.2), "0.3"},
+        {"float large", TVariant::Float(123456789012.25), "123456789012.25"},
+        {"currency", TVariant::Currency(-12345678), "-1234.5678"},
+        {"currency whole", TVariant::Currency(50000), "5"},
+        {"bool", TVariant::Bool(true), "1"},
+        {"date", TVariant::Date(43861.0), "2020-01-31T00:00:00"},
+        {"date-time", TVariant::Date(43861.75), "2020-01-31T18:00:00"},
+        {"before 1899-12-30", TVariant::Date(-1.25), "1899-12-29T06:00:00"},
+        {"text", TVariant::Text("Улица"), "Улица"},
+        {"bytes", TVariant::Bytes({'M', 'a'}), "TWE="},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyText(c.value), c.text) << c.name;
+}
+
+TEST(KeyText, AnUnknownKindNamesItsNumber) {
+    try {
+        KeyText(TVariant::Other(9));
+        FAIL();
+    } catch (const EError& e) {
+        EXPECT_STREQ(e.what(), "Невозможно сконвертировать variant с типом \"9\" в XStr-строку");
+    }
+}
+
+TEST(DisplayText, UsesTheRussianLocaleForNumbersAndDates) {
+    EXPECT_EQ(DisplayText(TVariant::Float(12.5)), "12,5");
+    EXPECT_EQ(DisplayText(TVariant::Int(7)), "7");
+    EXPECT_EQ(DisplayText(TVariant::Date(43861.0)), "31.01.2020");
+    EXPECT_EQ(DisplayText(TVariant::Date(43861.5)), "31.01.2020 12:00:00");
+}
+
+}  // namespace
+}  // namespace ts
