@@ -1,0 +1,25 @@
+#pragma once
+// The demo project: a small city on the map "Город" with buildings, roads and parcels, their
+// semantic tables, lookup tables of streets and building types, and ready search templates.
+
+#include <string>
+
+namespace tavra {
+
+inline constexpr int kDefaultDemoBuildings = 5000;
+inline constexpr int kMaxDemoBuildings = 10'000'000;
+
+struct TDemoSummary {
+    int Buildings = 0;
+    int Roads = 0;
+    int Parcels = 0;
+    int Pipes = 0;
+    int Streets = 0;  // rows of the streets lookup table
+};
+
+// Writes the project to path, replacing any file there (the new file is built beside it and
+// renamed, so a failure leaves the old file). The data is the same on every run for the same
+// buildingCount, except that the user who runs it is made a database administrator.
+TDemoSummary WriteDemoProject(const std::string& path, int buildingCount = kDefaultDemoBuildings);
+
+}  // namespace tavra

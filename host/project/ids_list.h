@@ -1,0 +1,26 @@
+#pragma once
+// A list of IDs (maps, layers, semantic tables) handed to an add-on.
+
+#include <string>
+#include <vector>
+
+#include "addon/interfaces/gv_framework.h"
+#include "host/project/error_log.h"
+
+namespace tavra {
+
+class TIdsList final : public ts::ComObject<ts::IGvIDsList> {
+public:
+    // Items are UTF-8; failures are recorded in log.
+    TIdsList(std::vector<std::string> items, ts::ComPtr<TErrorLog> log)
+        : items_(std::move(items)), log_(std::move(log)) {}
+
+    ts::HRESULT GetCount(std::int32_t& count) override;
+    ts::HRESULT GetItem(std::int32_t index, ts::TGvShortName& item) override;
+
+private:
+    std::vector<std::string> items_;
+    ts::ComPtr<TErrorLog> log_;
+};
+
+}  // namespace tavra

@@ -1,0 +1,231 @@
+#include "host/project/project_database.h"
+
+#include "host/project/data_type_codes.h"
+#include "host/project/project_schema.h"
+#include "host/project/sqlite_transaction.h"
+#include "host/project/upper_function.h"
+#include "platform/errors.h"
+#include "platform/locale_rules.h"
+
+namespace tavra {
+namespace {
+
+bool IsSqlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// True unless only blanks and comments follow the first statement. Scanned rather than
+// prepared: no second statement is ever prepared from text that came from outside.
+bool HasAnotherStatement(const char* tail, const char* end) {
+    const char* p = tail;
+    while (p && p < end) {
+        if (IsSqlSpace(*p)) {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p < end && !(end - p >= 2 && p[0] == '*' && p[1] == '/')) ++p;
+            p = p < end ? p + 2 : end;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+TLayerRecord LayerOf(const TSqliteStatement& s) { return {s.Text(0), s.Text(1), s.Text(2)}; }
+
+TSemTableRecord SemTableOf(const TSqliteStatement& s) {
+    return {s.Text(0), s.Text(1), static_cast<int>(s.Int(2)),
+            s.Text(3), s.Text(4), static_cast<int>(s.Int(5))};
+}
+
+constexpr char kSemTableColumns[] =
+    "SELECT id, layer_id, kind, table_name, caption, flags FROM tavra_sem_tables ";
+
+}  // namespace
+
+TProjectDatabase::TProjectDatabase(std::unique_ptr<TSqliteConnection> connection)
+    : connection_(std::move(connection)) {
+    RegisterTextFunctions(connection_->Handle());
+}
+
+std::unique_ptr<TProjectDatabase> TProjectDatabase::Open(const std::string& path) {
+    auto connection =
+        std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::OpenExisting);
+    CheckProjectSchema(*connection);
+    return std::unique_ptr<TProjectDatabase>(new TProjectDatabase(std::move(connection)));
+}
+
+std::unique_ptr<TProjectDatabase> TProjectDatabase::Create(const std::string& path) {
+    auto connection = std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::CreateNew);
+    TSqliteTransaction transaction(*connection);
+    CreateProjectSchema(*connection);
+    transaction.Commit();
+    return std::unique_ptr<TProjectDatabase>(new TProjectDatabase(std::move(connection)));
+}
+
+std::vector<TMapRecord> TProjectDatabase::Maps() {
+    auto s = connection_->Prepare("SELECT id, caption FROM tavra_maps ORDER BY sort_order, id");
+    std::vector<TMapRecord> maps;
+    while (s.Step()) maps.push_back({s.Text(0), s.Text(1)});
+    return maps;
+}
+
+std::optional<TMapRecord> TProjectDatabase::FindMap(const std::string& mapId) {
+    auto s = connection_->Prepare("SELECT id, caption FROM tavra_maps WHERE id = ?");
+    s.Bind(1, mapId);
+    if (!s.Step()) return std::nullopt;
+    return TMapRecord{s.Text(0), s.Text(1)};
+}
+
+std::vector<TLayerRecord> TProjectDatabase::MapLayers(const std::string& mapId) {
+    auto s = connection_->Prepare(
+        "SELECT id, map_id, caption FROM tavra_layers WHERE map_id = ? ORDER BY sort_order, id");
+    s.Bind(1, mapId);
+    std::vector<TLayerRecord> layers;
+    while (s.Step()) layers.push_back(LayerOf(s));
+    return layers;
+}
+
+std::optional<TLayerRecord> TProjectDatabase::FindLayer(const std::string& layerId) {
+    auto s = connection_->Prepare("SELECT id, map_id, caption FROM tavra_layers WHERE id = ?");
+    s.Bind(1, layerId);
+    if (!s.Step()) return std::nullopt;
+    return LayerOf(s);
+}
+
+std::vector<TSemTableRecord> TProjectDatabase::LayerTables(const std::string& layerId) {
+    auto s = connection_->Prepare(std::string(kSemTableColumns) +
+                                  "WHERE layer_id = ? ORDER BY sort_order, id");
+    s.Bind(1, layerId);
+    std::vector<TSemTableRecord> tables;
+    while (s.Step()) tables.push_back(SemTableOf(s));
+    return tables;
+}
+
+std::optional<TSemTableRecord> TProjectDatabase::FindSemTable(const std::string& tableId) {
+    auto s = connection_->Prepare(std::string(kSemTableColumns) + "WHERE id = ?");
+    s.Bind(1, tableId);
+    if (!s.Step()) return std::nullopt;
+    return SemTableOf(s);
+}
+
+std::vector<std::string> TProjectDatabase::TableNames() {
+    auto s = connection_->Prepare(
+        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
+        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' ORDER BY name COLLATE NOCASE, name");
+    std::vector<std::string> names;
+    while (s.Step()) names.push_back(s.Text(0));
+    return names;
+}
+
+std::optional<std::string> TProjectDatabase::FindTableName(const std::string& name) {
+    // Exact first: the common case needs no upper-casing.
+    auto s = connection_->Prepare(
+        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?");
+    s.Bind(1, name);
+    if (s.Step()) return s.Text(0);
+    const std::string wanted = ts::UpperCase(name);
+    for (auto& candidate : TableNames())
+        if (ts::UpperCase(candidate) == wanted) return candidate;
+    return std::nullopt;
+}
+
+std::vector<std::string> TProjectDatabase::SecondTableList() {
+    auto s = connection_->Prepare("SELECT name FROM tavra_table_list ORDER BY sort_order, name");
+    std::vector<std::string> names;
+    while (s.Step()) names.push_back(s.Text(0));
+    return names;
+}
+
+std::vector<ts::TavraFieldDef> TProjectDatabase::TableFields(const std::string& tableName) {
+    const auto stored = FindTableName(tableName);
+    if (!stored) throw ts::EError("The database has no table \"" + tableName + "\"");
+    auto s = connection_->Prepare("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+    s.Bind(1, *stored);
+    std::vector<ts::TavraFieldDef> fields;
+    while (s.Step()) fields.push_back({s.Text(0), DataTypeOfDeclaredType(s.TextView(1))});
+    return fields;
+}
+
+std::optional<std::vector<std::uint8_t>> TProjectDatabase::ReadStream(const std::string& name) {
+    auto s = connection_->Prepare("SELECT data FROM tavra_streams WHERE name = ?");
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    return s.Blob(0);
+}
+
+void TProjectDatabase::WriteStream(const std::string& name,
+                                   const std::vector<std::uint8_t>& bytes) {
+    TSqliteTransaction transaction(*connection_);
+    // An upsert rather than REPLACE, so that update triggers of other tools see the change.
+    auto s = connection_->Prepare(
+        "INSERT INTO tavra_streams(name, data) VALUES (?, ?) "
+        "ON CONFLICT(name) DO UPDATE SET data = excluded.data");
+    s.Bind(1, name).BindBlob(2, bytes);
+    s.Run();
+    transaction.Commit();
+}
+
+bool TProjectDatabase::HasRight(const std::string& userName, int rightCode) {
+    auto s = connection_->Prepare(
+        "SELECT 1 FROM tavra_user_rights WHERE user_name = ? AND right_code = ?");
+    s.Bind(1, userName).Bind(2, std::int64_t{rightCode});
+    return s.Step();
+}
+
+std::optional<TMapObjectRecord> TProjectDatabase::FindObject(const std::string& objectId) {
+    auto s = connection_->Prepare(
+        "SELECT id, layer_id, x1, y1, x2, y2, shape FROM tavra_objects WHERE id = ?");
+    s.Bind(1, objectId);
+    if (!s.Step()) return std::nullopt;
+    return TMapObjectRecord{
+        s.Text(0), s.Text(1), {s.Float(2), s.Float(3), s.Float(4), s.Float(5)}, s.Text(6)};
+}
+
+TSqliteStatement TProjectDatabase::LayerObjectIds(const std::string& layerId) {
+    auto s = connection_->Prepare("SELECT id FROM tavra_objects WHERE layer_id = ? ORDER BY id");
+    s.Bind(1, layerId);
+    return s;
+}
+
+bool TProjectDatabase::DeleteMapObject(const std::string& objectId) {
+    const auto object = FindObject(objectId);
+    if (!object) return false;
+    TSqliteTransaction transaction(*connection_);
+    for (const auto& table : LayerTables(object->LayerId)) {
+        auto s = connection_->Prepare("DELETE FROM " + QuoteIdentifier(table.TableName) +
+                                      " WHERE \"ID\" = ?");
+        s.Bind(1, objectId);
+        s.Run();
+    }
+    auto s = connection_->Prepare("DELETE FROM tavra_objects WHERE id = ?");
+    s.Bind(1, objectId);
+    s.Run();
+    transaction.Commit();
+    return true;
+}
+
+TSqliteStatement TProjectDatabase::PrepareQuery(const std::string& sql,
+                                                const std::vector<ts::TVariant>& params) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(connection_->Handle(), sql.c_str(),
+                                      static_cast<int>(sql.size()), &raw, &tail);
+    if (rc != SQLITE_OK) throw ts::EError("SQL error: " + connection_->ErrorText() + " in: " + sql);
+    TSqliteStatement statement(connection_->Handle(), raw);
+    if (!raw) throw ts::EError("SQL error: no statement in: " + sql);
+    if (HasAnotherStatement(tail, sql.c_str() + sql.size()))
+        throw ts::EError("SQL error: only one statement may be run, found more in: " + sql);
+    if (!sqlite3_stmt_readonly(raw))
+        throw ts::EError("SQL error: the statement would change the database: " + sql);
+    const int expected = sqlite3_bind_parameter_count(raw);
+    if (static_cast<std::size_t>(expected) != params.size())
+        throw ts::EError("SQL error: the statement takes " + std::to_string(expected) +
+                         " parameters, " + std::to_string(params.size()) + " given: " + sql);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement.Bind(static_cast<int>(i + 1), params[i]);
+    return statement;
+}
+
+}  // namespace tavra

@@ -1,0 +1,73 @@
+#pragma once
+// A Tavra project: one SQLite file with the host tables (docs/project-schema.md), semantic
+// tables and lookup tables. This is the storage under the host session; it knows nothing of
+// the component model.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/project/project_records.h"
+#include "host/project/sqlite_connection.h"
+
+namespace tavra {
+
+class TProjectDatabase {
+public:
+    // An existing project. Raises EError with one line when the file is missing, is not an
+    // SQLite database or lacks the host tables; nothing is written to it then.
+    static std::unique_ptr<TProjectDatabase> Open(const std::string& path);
+    // A new project with empty host tables; the file must not exist.
+    static std::unique_ptr<TProjectDatabase> Create(const std::string& path);
+
+    TProjectDatabase(const TProjectDatabase&) = delete;
+    TProjectDatabase& operator=(const TProjectDatabase&) = delete;
+
+    const std::string& Path() const { return connection_->Path(); }
+    TSqliteConnection& Connection() { return *connection_; }
+
+    // Maps, layers and semantic tables, each list in its sort order, then by ID.
+    std::vector<TMapRecord> Maps();
+    std::optional<TMapRecord> FindMap(const std::string& mapId);
+    std::vector<TLayerRecord> MapLayers(const std::string& mapId);
+    std::optional<TLayerRecord> FindLayer(const std::string& layerId);
+    std::vector<TSemTableRecord> LayerTables(const std::string& layerId);
+    std::optional<TSemTableRecord> FindSemTable(const std::string& tableId);
+
+    // Tables and views of the database, host tables included, by name without regard to case.
+    std::vector<std::string> TableNames();
+    // The stored name of a table or view, matched without regard to letter case; none if absent.
+    std::optional<std::string> FindTableName(const std::string& name);
+    // The names registered in tavra_table_list, in its sort order.
+    std::vector<std::string> SecondTableList();
+    // Columns in table order with their type codes. Raises EError when the table is missing.
+    std::vector<ts::TavraFieldDef> TableFields(const std::string& tableName);
+
+    // None when the project has no stream of that name.
+    std::optional<std::vector<std::uint8_t>> ReadStream(const std::string& name);
+    // Replaces the stream in one transaction: a failure keeps the old bytes.
+    void WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+    bool HasRight(const std::string& userName, int rightCode);
+
+    std::optional<TMapObjectRecord> FindObject(const std::string& objectId);
+    // A statement yielding the IDs of the layer's objects in ID order (column 0).
+    TSqliteStatement LayerObjectIds(const std::string& layerId);
+    // Removes the object and its rows in its layer's semantic tables, in one transaction.
+    // False when there was no such object.
+    bool DeleteMapObject(const std::string& objectId);
+
+    // Prepares SQL text that came from outside the host: exactly one statement (blanks and
+    // comments may follow it, nothing else) that only reads. Binds params to its "?"
+    // placeholders in order.
+    TSqliteStatement PrepareQuery(const std::string& sql, const std::vector<ts::TVariant>& params);
+
+private:
+    explicit TProjectDatabase(std::unique_ptr<TSqliteConnection> connection);
+
+    std::unique_ptr<TSqliteConnection> connection_;
+};
+
+}  // namespace tavra

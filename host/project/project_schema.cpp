@@ -1,0 +1,105 @@
+#include "host/project/project_schema.h"
+
+#include "platform/errors.h"
+
+namespace tavra {
+namespace {
+
+constexpr const char* kHostTables[] = {
+    "tavra_schema",  "tavra_maps",  "tavra_layers",      "tavra_sem_tables", "tavra_objects",
+    "tavra_streams", "tavra_users", "tavra_user_rights", "tavra_table_list",
+};
+
+constexpr char kSchemaSql[] = R"sql(
+CREATE TABLE tavra_schema (
+    version INTEGER NOT NULL
+);
+CREATE TABLE tavra_maps (
+    id         TEXT PRIMARY KEY NOT NULL,
+    caption    TEXT NOT NULL,
+    sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE tavra_layers (
+    id         TEXT PRIMARY KEY NOT NULL,
+    map_id     TEXT NOT NULL REFERENCES tavra_maps(id),
+    caption    TEXT NOT NULL,
+    sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX tavra_layers_by_map ON tavra_layers(map_id, sort_order);
+CREATE TABLE tavra_sem_tables (
+    id         TEXT PRIMARY KEY NOT NULL,
+    layer_id   TEXT NOT NULL REFERENCES tavra_layers(id),
+    kind       INTEGER NOT NULL DEFAULT 0,
+    table_name TEXT NOT NULL,
+    caption    TEXT NOT NULL,
+    flags      INTEGER NOT NULL DEFAULT 0,
+    sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX tavra_sem_tables_by_layer ON tavra_sem_tables(layer_id, sort_order);
+CREATE TABLE tavra_objects (
+    id       TEXT PRIMARY KEY NOT NULL,
+    layer_id TEXT NOT NULL REFERENCES tavra_layers(id),
+    x1       REAL NOT NULL,
+    y1       REAL NOT NULL,
+    x2       REAL NOT NULL,
+    y2       REAL NOT NULL,
+    shape    TEXT
+);
+CREATE INDEX tavra_objects_by_layer ON tavra_objects(layer_id, id);
+CREATE TABLE tavra_streams (
+    name TEXT PRIMARY KEY NOT NULL,
+    data BLOB NOT NULL
+);
+CREATE TABLE tavra_users (
+    name      TEXT PRIMARY KEY NOT NULL,
+    full_name TEXT
+);
+CREATE TABLE tavra_user_rights (
+    user_name  TEXT NOT NULL REFERENCES tavra_users(name),
+    right_code INTEGER NOT NULL,
+    PRIMARY KEY (user_name, right_code)
+);
+CREATE TABLE tavra_table_list (
+    name       TEXT PRIMARY KEY NOT NULL,
+    sort_order INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+}  // namespace
+
+void CreateProjectSchema(TSqliteConnection& connection) {
+    connection.Exec(kSchemaSql);
+    connection.Exec("INSERT INTO tavra_schema(version) VALUES (" + std::to_string(kSchemaVersion) +
+                    ")");
+}
+
+void CheckProjectSchema(TSqliteConnection& connection) {
+    const std::string prefix = connection.Path() + " is not a Tavra project: ";
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?";
+    // The first read of the file is where SQLite finds out that it is no database.
+    if (sqlite3_prepare_v2(connection.Handle(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(connection.Handle()) & 0xFF;
+        if (code == SQLITE_NOTADB) throw ts::EError(prefix + "not an SQLite database");
+        throw ts::EError(prefix + connection.ErrorText());
+    }
+    TSqliteStatement find(connection.Handle(), raw);
+    for (const char* table : kHostTables) {
+        find.Bind(1, std::string_view(table));
+        const bool found = find.Step();
+        find.Reset();
+        if (!found) {
+            if (table == kHostTables[0]) throw ts::EError(prefix + "it has no host tables");
+            throw ts::EError(prefix + "the host table " + table + " is missing");
+        }
+    }
+    auto version = connection.Prepare("SELECT max(version) FROM tavra_schema");
+    const int found = version.Step() && !version.IsNull(0) ? static_cast<int>(version.Int(0)) : 0;
+    if (found < 1) throw ts::EError(prefix + "tavra_schema holds no version");
+    if (found > kSchemaVersion)
+        throw ts::EError(connection.Path() + " was written by a newer Tavra host (schema " +
+                         std::to_string(found) + ", this host reads " +
+                         std::to_string(kSchemaVersion) + ")");
+}
+
+}  // namespace tavra
