@@ -66,11 +66,11 @@ void TBatchSearch::SetValue(const std::string& field, const std::string& value) 
     int found = 0;
     for (int e = 0; e < entries.Count() && found < kSuggestions; ++e) {
         const TLookupEntry& entry = entries.Entry(e);
-        if (entry.IsEmptyEntry || entry.UpperName.compare(0, prefix.size(), prefix) != 0) continue;
+        if (entry.IsEmptyEntry || !OccursAtWordStart(entry.UpperName, prefix)) continue;
         similar += (found++ ? ", " : "") + std::string("«") + entry.Name + "»";
     }
     throw EError("В справочнике " + item.LookupTable + " поля «" + item.Name + "» нет значения «" +
-                 value + "»" + (similar.empty() ? "" : ". Начинаются так же: " + similar));
+                 value + "»" + (similar.empty() ? "" : ". Похожие: " + similar));
 }
 
 std::vector<TTemplateUsage*> TBatchSearch::Usages() {

@@ -23,6 +23,7 @@ const std::map<std::string, Command>& Commands() {
         {"unregister", {CmdUnregister, "unregister MODULE             remove a module's registration"}},
         {"info", {CmdInfo, "info MODULE                   print the add-on info record"}},
         {"macros", {CmdMacros, "macros PROJECT                list the macros of the registered add-ons"}},
+        {"search", {CmdSearch, "search PROJECT TEMPLATE [FIELD=VALUE ...] [--explain|--count]"}},
     };
     return commands;
 }
@@ -44,10 +45,6 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const auto it = Commands().find(argv[1]);
     if (it == Commands().end()) return Usage();
-    if (!it->second.run) {
-        std::cerr << "tavra " << argv[1] << ": not built yet\n";
-        return tavra::cli::kError;
-    }
     try {
         return it->second.run(tavra::cli::Args(argv + 2, argv + argc));
     } catch (const std::exception& e) {

@@ -1,0 +1,169 @@
+#include "addon/template_search_addon.h"
+
+#include "addon/bitmap_stream.h"
+#include "addon/module_bitmaps.h"
+#include "model/host_stream.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+
+namespace ts {
+namespace {
+
+constexpr char kServiceMenu[] = "С&ервис\\&Поиск по шаблону";
+constexpr char kMacroCaption[] = "Поиск по шаблону";
+constexpr char kTemplateGroup[] = "Шаблоны поиска";
+constexpr char kToolbar[] = "Поиск по шаблону";
+constexpr char kNoParamsText[] = "Уведомление пришло без списка параметров";
+constexpr std::size_t kObjectIdBytes = 15;
+
+TGvMacroAttrs Macro(std::int32_t id, std::string_view name, std::string_view caption,
+                    std::string_view menuPath, std::string_view toolbar, std::string_view group) {
+    TGvMacroAttrs m;
+    m.Id = id;
+    m.Name.Assign(name);
+    m.Caption.Assign(caption);
+    m.MenuPath.Assign(menuPath);
+    m.ToolbarName.Assign(toolbar);
+    m.GroupName.Assign(group);
+    m.BitmapId = id;
+    return m;
+}
+
+}  // namespace
+
+TTemplateSearchAddOn::TTemplateSearchAddOn()
+    : TGvCustomAddon(CLSID_TemplateSearchAddOn, kTemplateSearchAddOnName,
+                     kTemplateSearchAddOnDescription, kTemplateSearchAddOnFlags) {}
+
+void TTemplateSearchAddOn::Connect(IGvAddOnManager* host) {
+    TGvCustomAddon::Connect(host);
+    LoadData();
+}
+
+void TTemplateSearchAddOn::LoadData() {
+    ComPtr<IStream> stream;
+    try {
+        stream = CreateMemoryIStream();
+    } catch (const std::bad_alloc&) {
+        throw EError(kLoadNoMemoryText);
+    }
+    const HRESULT copied = GISDatabase.Call(
+        &IGvGISDatabase::ReadStream, TGvShortName::From(kSearchDataStreamName), stream.Get());
+    // Any other success code means the project has no such stream: the data stays as it is.
+    if (copied != S_OK) return;
+    TMemoryStream buffer;
+    CopyHostStreamToBuffer(*stream, buffer);
+    buffer.SetPosition(0);
+    Data.LoadFromStream(buffer);
+}
+
+ComPtr<IGvMacroAttrsListImp> TTemplateSearchAddOn::GetMacros() {
+    ComPtr<IGvMacroAttrsListImp> list = TGvCustomAddon::GetMacros();
+    macroTemplateNames_.clear();
+    const std::string serviceMenu = Utf8ToCp1251(kServiceMenu);
+    int inServiceMenu = 0;
+    for (int i = 0; i < Data.Templates.Count(); ++i) {
+        const TSearchTemplate& t = Data.Templates.Items(i);
+        macroTemplateNames_.push_back(t.Name);
+        const std::int32_t id = kFirstTemplateMacroId + i;
+        // A single word is no menu path: such a template is in no menu.
+        const bool hasMenuPath = t.MenuPath.find('\\') != std::string::npos;
+        TGvMacroAttrs m =
+            Macro(id, "TemplateSearch" + std::to_string(i + 1),
+                  std::string(kMacroCaption) + " \"" + t.Name + "\"",
+                  hasMenuPath ? t.MenuPath : std::string(), t.ToolbarName, kTemplateGroup);
+        m.ShortCut = t.ShortCut;
+        // Compared as stored, after the cut to 63 bytes.
+        if (m.MenuPath.Bytes().starts_with(serviceMenu)) ++inServiceMenu;
+        list->Add(m);
+    }
+    if (inServiceMenu > 0) {
+        TGvMacroAttrs separator;
+        separator.MenuPath.Assign(std::string(kServiceMenu) + "\\-");
+        list->Add(separator);
+    }
+    list->Add(Macro(kTemplateMenuMacroId, "TemplateSearchByTemplate", "Поиск по шаблону",
+                    std::string(kServiceMenu) + "\\По &шаблону...", kToolbar, "Поиск"));
+    list->Add(Macro(kOptionsMacroId, "TemplateSearchOptions", "Настройка поиска по шаблону",
+                    std::string(kServiceMenu) + "\\&Настройка...", kToolbar, "Настройка"));
+    return list;
+}
+
+TSearchTemplate* TTemplateSearchAddOn::FindTemplateByMacroId(std::int32_t id) const {
+    const std::int64_t index = std::int64_t{id} - kFirstTemplateMacroId;
+    if (index < 0 || index >= static_cast<std::int64_t>(macroTemplateNames_.size())) return nullptr;
+    return Data.Templates.FindByName(macroTemplateNames_[static_cast<std::size_t>(index)]);
+}
+
+void TTemplateSearchAddOn::ExecuteMacro(std::int32_t id, std::int32_t) {
+    if (id == kOptionsMacroId) {
+        ShowOptions();
+    } else if (id == kTemplateMenuMacroId) {
+        // Not yet: the pop-up menu of all templates, whose pick opens that template's search
+        // window. It needs the module's windows.
+    } else if (TSearchTemplate* t = FindTemplateByMacroId(id)) {
+        OpenSearchForm(*t);
+    }
+}
+
+void TTemplateSearchAddOn::ShowOptions() {
+    CheckAdministrator();
+    // Not yet: the options dialog on Data, and on a change closing the search windows and
+    // writing Data back into the project stream.
+}
+
+void TTemplateSearchAddOn::CheckAdministrator() {
+    if (!Data.AdminOnly) return;
+    const ComPtr<ITavraDb> db = HostApplication()->ActiveDb();
+    // Without an open database there are no rights to ask, so the check cannot pass.
+    if (!db) throw EError(kNoDatabaseForRightsText);
+    const ComPtr<ITavraUserRights> rights = db->UserRights();
+    if (!rights || !rights->HasRight(ITavraUserRights::kDatabaseAdministrator))
+        throw EError(kAdminOnlyText);
+}
+
+void TTemplateSearchAddOn::OpenSearchForm(TSearchTemplate& t) {
+    const ComPtr<ITavraDb> db = HostApplication()->ActiveDb();
+    if (!db) {
+        // Not yet: the message box "База данных закрыта" owned by the host's main window.
+        return;
+    }
+    // Not yet: show the template's search window, reusing an open one.
+    static_cast<void>(t);
+}
+
+void TTemplateSearchAddOn::Notify(std::int32_t code, IGvParamsList* params) {
+    if (code == kNotifyCloseSearchForms) {
+        // Not yet: close every search window, hidden ones included.
+    } else if (code == kNotifyObjectDeleted) {
+        if (!params) throw EError(kNoParamsText);
+        TGvShortName item;
+        CheckHostResult(params->GetItem(4, item));
+        const std::string objectId = Cp1251ToUtf8(item.Bytes().substr(0, kObjectIdBytes));
+        // Not yet: every search window takes objectId out of its results.
+        static_cast<void>(objectId);
+    }
+}
+
+bool TTemplateSearchAddOn::GetMacroBitmap(IStream* dest, std::int32_t id) {
+    if (id == kOptionsMacroId || id == kTemplateMenuMacroId) {
+        WriteBitmapToStream(dest, ModuleBitmap(id == kOptionsMacroId ? kOptionsBitmapResource
+                                                                     : kByTemplateBitmapResource));
+        return true;
+    }
+    const TSearchTemplate* t = FindTemplateByMacroId(id);
+    // A stored icon of no bytes is no bitmap the host could show.
+    if (!t || !t->Icon || t->Icon->Empty()) return false;
+    WriteBitmapToStream(dest, *t->Icon);
+    return true;
+}
+
+ComPtr<ITavraApplication> TTemplateSearchAddOn::HostApplication() const {
+    if (!AddOnManager) throw EError(kNotConnectedText);
+    ComPtr<ITavraApplication> app =
+        ComPtr<IGvAddOnManager>(AddOnManager.Get()).As<ITavraApplication>();
+    if (!app) throw EError("Interface not supported: ITavraApplication");
+    return app;
+}
+
+}  // namespace ts

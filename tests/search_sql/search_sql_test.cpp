@@ -1,0 +1,244 @@
+// The engine's SQL, byte for byte, and what it finds in a real SQLite project through the host.
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "search/batch_search.h"
+#include "tests/search_sql/city_fixture.h"
+
+namespace ts::test {
+namespace {
+
+constexpr std::uint16_t CI = loCaseInsensitive, PV = loPartialValue, CR = loCastRequired;
+
+std::string Explain(CityFixture& city, const std::string& templateName,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+    TBatchSearch search(city.App(), city.Data(), templateName);
+    for (const auto& [field, value] : values) search.SetValue(field, value);
+    std::string s;
+    for (const TTableQuery& q : search.Explain())
+        s += q.LayerId + " " + q.TableId + " [" + q.FieldList + "] " + q.Condition + "\n";
+    return s;
+}
+
+struct OneFieldCase {
+    const char* name;
+    const char* item;  // item spec of the template's one field
+    const char* field;
+    std::uint16_t options;
+    std::uint8_t mode;
+    const char* value;
+    const char* condition;
+    const char* found;
+};
+
+TEST(SearchSql, OneFieldConditionsAreExactAndFindWhatTheySay) {
+    // Found objects are listed as the window lists them: by the first searchable column, in the
+    // Russian locale's order (punctuation, digits, Cyrillic, then Latin).
+    const OneFieldCase cases[] = {
+        {"exact with apostrophe", "Название", "NAME", 0, 0, "O'Brien house",
+         R"(((t."NAME"='O''Brien house')))", "B4"},
+        {"word start, any case", "Название", "NAME", CI | PV, 1, "лен", nullptr, "B2|B1"},
+        {"percent is literal", "Название", "NAME", PV, 0, "50%",
+         R"(((t."NAME" LIKE '%50^%%' ESCAPE '^')))", "B5"},
+        {"underscore is literal", "Название", "NAME", PV, 0, "O_Brien",
+         R"(((t."NAME" LIKE '%O^_Brien%' ESCAPE '^')))", ""},
+        {"typed empty marker finds NULL", "Название", "NAME", CI | PV, 0, "< пусто >",
+         R"(((t."NAME" IS NULL)))", "B6"},
+        {"lookup name searches all its codes", "Улица@lookup", "STREET", CI | PV, 1,
+         "УЛИЦА ленина", R"(((t."STREET"='1') OR (t."STREET"='3')))", "B1|B2|B6"},
+        {"number cast to text", "Этажей", "FLOORS", PV | CR, 2, "1",
+         R"(((CAST(t."FLOORS" AS VARCHAR(30)) LIKE '1%')))", "B1|B4|B2"},
+        {"Cyrillic upper-cased in the database", "Примечание", "NOTE", CI, 0, "кирпичный",
+         R"(((UPPER(t."NOTE")='КИРПИЧНЫЙ')))", "B1"},
+        {"LIKE keeps case without the option", "Примечание", "NOTE", PV, 0, "кирпич",
+         R"(((t."NOTE" LIKE '%кирпич%')))", "B1"},
+        {"and finds both cases with it", "Примечание", "NOTE", CI | PV, 0, "кирпич",
+         R"(((UPPER(t."NOTE") LIKE '%КИРПИЧ%')))", "B3|B1"},
+        {"blank value adds no condition", "Название", "NAME", 0, 0, "   ", "", "B6|B5|B2|B3|B1|B4"},
+    };
+    for (const auto& c : cases) {
+        CityFixture city;
+        TSearchTemplate& t = city.AddTemplate("T", {c.item});
+        city.AddUsage(t, "BLD", {{t.Items(0).Name, "B_MAIN", c.field, c.options, c.mode}});
+        const std::vector<std::pair<std::string, std::string>> values{{t.Items(0).Name, c.value}};
+        if (c.condition) {
+            EXPECT_EQ(Explain(city, "T", values),
+                      "BLD B_MAIN [ID , t.\"" + std::string(c.field) + "\"] " + c.condition + "\n")
+                << c.name;
+        }
+        EXPECT_EQ(CityFixture::Ids(city.Search("T", values)), c.found) << c.name;
+    }
+}
+
+// Items in an order that puts the kind 1 table's links first.
+struct AddressTemplate : CityFixture {
+    AddressTemplate() {
+        TSearchTemplate& t = AddTemplate("Адрес", {"Дом", "Корпус", "Название", "Стены"});
+        AddUsage(t, "BLD",
+                 {{"Дом", "B_ADDR", "HOUSE"},
+                  {"Корпус", "B_ADDR", "BLOCK"},
+                  {"Название", "B_MAIN", "NAME", CI | PV, 1},
+                  {"Стены", "B_TECH", "WALLS"}});
+    }
+};
+
+TEST(SearchSql, KindZeroGoesFirstAndEachTableGetsOneQuery) {
+    AddressTemplate city;
+    EXPECT_EQ(Explain(city, "Адрес", {{"Дом", "7"}}),
+              "BLD B_MAIN [ID , t.\"NAME\"] \n"
+              "BLD B_ADDR [ID , t.\"HOUSE\", t.\"BLOCK\"] ((t.\"HOUSE\"='7'))\n"
+              "BLD B_TECH [ID , t.\"WALLS\"] \n");
+}
+
+TEST(SearchSql, TablesCombineByObject) {
+    AddressTemplate city;
+    // Later tables without values only fill in cells; a missing row leaves "< нет данных >".
+    const auto byName = city.Search("Адрес", {{"Название", "лен"}});
+    EXPECT_EQ(CityFixture::Ids(byName), "B1|B2");
+    // B1's NULL block does not replace the "< нет данных >" of the first table's row.
+    EXPECT_EQ(byName.Row(0), (TRow{"1", "< нет данных >", "улица Ленина, 1", "кирпич"}));
+    EXPECT_EQ(byName.Row(1)[3], "< нет данных >");
+    EXPECT_TRUE(byName.Row(1)[1] == "к1" || byName.Row(1)[1] == "к2");
+    // A later table with values narrows the objects to those it found.
+    EXPECT_EQ(CityFixture::Ids(city.Search("Адрес", {{"Название", "лен"}, {"Дом", "7"}})), "B2");
+    // No values: every row of the kind 0 table, not the objects without one.
+    EXPECT_EQ(city.Search("Адрес", {}).Count(), 6);
+}
+
+TEST(SearchSql, AFirstTableOfAnotherKindWithoutValuesListsTheLayersObjects) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Дома", {"Дом", "-Корпус"});
+    city.AddUsage(t, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Корпус", "B_ADDR", "BLOCK"}});
+    const auto all = city.Search("Дома", {});
+    // B2's two rows give one object; B4 and B6 have no row; B7 has no row in the main table.
+    EXPECT_EQ(CityFixture::Rows(all).find("B7:99,< нет данных >") != std::string::npos, true);
+    EXPECT_EQ(all.Count(), 7);
+    EXPECT_EQ(all.Row(all.IndexOf("B4")), (TRow{"< нет данных >", "< нет данных >"}));
+    // With a value the same table decides alone.
+    EXPECT_EQ(CityFixture::Ids(city.Search("Дома", {{"Дом", "7"}})), "B2");
+}
+
+TEST(SearchSql, SeveralUsagesMergeWithoutDuplicatesKeepingTheFirstRow) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Объекты", {"Название", "-Откуда"});
+    city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}, {"Откуда", "B_MAIN", "ID"}});
+    city.AddUsage(t, "PRC", {{"Название", "P_MAIN", "NAME", CI | PV, 1}});
+    city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}, {"Откуда", "B_MAIN", "NOTE"}});
+    const auto found = city.Search("Объекты", {{"Название", "лен"}});
+    EXPECT_EQ(CityFixture::Ids(found), "B2|B1|P1");  // sorted by Название
+    EXPECT_EQ(found.Row(found.IndexOf("B1"))[1], "B1");
+    EXPECT_EQ(found.Row(found.IndexOf("P1"))[1], "< нет данных >");
+}
+
+TEST(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Пусто", {"Название"});
+    city.AddUsage(t, "BLD", {});
+    EXPECT_EQ(city.Search("Пусто", {{"Название", "x"}}).Count(), 0);
+}
+
+TEST(SearchSql, ErrorTextsNameTheTemplateFieldAndLayer) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* field;
+        bool noMap;
+        const char* text;
+    } cases[] = {
+        {"missing semantic table", "NOPE", "NAME", false,
+         "Не найдена семантическая таблица.\n\rШаблон: Дома\n\rПоле: Улица\r\nШаблон: Дома\r\n"
+         "Для слоя: [Город] Здания"},
+        {"missing column", "B_MAIN", "NOCOL", false, nullptr},
+        {"layer the database lacks", "NOPE", "NAME", true,
+         "Не найдена семантическая таблица.\n\rШаблон: Дома\n\rПоле: Улица\r\nШаблон: Дома\r\n"
+         "Для слоя: [не задан]"},
+    };
+    for (const auto& c : cases) {
+        CityFixture city;
+        TSearchTemplate& t = city.AddTemplate("Дома", {"Улица"});
+        city.AddUsage(t, c.noMap ? "ZZZ" : "BLD", {{"Улица", c.table, c.field}});
+        if (c.noMap) city.Session().SetActiveMap("");
+        try {
+            city.Search("Дома", {{"Улица", "x"}});
+            ADD_FAILURE() << c.name;
+        } catch (const EError& e) {
+            const std::string text = e.what();
+            if (c.text) {
+                EXPECT_EQ(text, c.text) << c.name;
+            } else {
+                const std::string tail = "\r\nПоле шаблона: Улица\r\nШаблон: Дома\r\nДля слоя: [Город] Здания";
+                ASSERT_GT(text.size(), tail.size()) << c.name;
+                EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.name;
+                EXPECT_NE(text.find("NOCOL"), std::string::npos) << c.name;
+            }
+        }
+    }
+}
+
+TEST(SearchSql, AMissingLookupTableIsNamed) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Дома", {"Улица@lookup"});
+    t.Items(0).LookupTable = "nope";
+    city.AddUsage(t, "BLD", {{"Улица", "B_MAIN", "STREET"}});
+    try {
+        city.Search("Дома", {});
+        FAIL();
+    } catch (const EError& e) {
+        EXPECT_STREQ(e.what(), "Не найден справочник: nope");
+    }
+}
+
+TEST(SearchSql, LookupCodesShowTheirNamesOrThemselves) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Улицы", {"Название", "-Улица@lookup"});
+    city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME"}, {"Улица", "B_MAIN", "STREET"}});
+    const auto all = city.Search("Улицы", {});
+    EXPECT_EQ(all.Row(all.IndexOf("B2"))[1], "улица Ленина");
+    EXPECT_EQ(all.Row(all.IndexOf("B4"))[1], "[ 9 ]");
+    EXPECT_EQ(all.Row(all.IndexOf("B5"))[1], "< пусто >");
+}
+
+TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondStatement) {
+    const std::string hostile[] = {
+        "'", "''", "%", "_", "^", "--", ";", "\"", "\\", "%_^'",
+        "x'; DROP TABLE b_main; --", "1' OR '1'='1", "') OR ('1'='1",
+        std::string("a\0b", 3), std::string(10000, 'z'), "я\xff\xfeя", "\xd0",
+    };
+    const std::pair<std::uint16_t, std::uint8_t> options[] = {
+        {0, 0}, {CI, 0}, {PV, 0}, {CI | PV, 1}, {CI | PV, 2}, {PV | CR, 2}};
+    CityFixture city;
+    for (const std::string& v : hostile)
+        city.Exec("INSERT INTO b_main(\"ID\", \"NAME\") VALUES ('X', " +
+                  [&] {
+                      std::string lit = "'";
+                      for (char ch : v) {
+                          if (ch == '\0') return std::string("NULL");
+                          lit += ch == '\'' ? std::string("''") : std::string(1, ch);
+                      }
+                      return lit + "'";
+                  }() + ")");
+    int template_ = 0;
+    for (const auto& [opt, mode] : options) {
+        const std::string name = "T" + std::to_string(template_++);
+        TSearchTemplate& t = city.AddTemplate(name, {"Название"});
+        city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME", opt, mode}});
+        for (const std::string& v : hostile) {
+            try {
+                const auto found = city.Search(name, {{"Название", v}});
+                // Text that the stored row holds exactly must find that row.
+                if (opt == 0 && v.find('\0') == std::string::npos) {
+                    EXPECT_GE(found.IndexOf("X"), 0) << name << " value " << v.substr(0, 40);
+                }
+            } catch (const EError& e) {
+                EXPECT_FALSE(std::string(e.what()).empty());
+            }
+        }
+    }
+    // Nothing was dropped or changed.
+    auto cursor = city.Session().ActiveDb()->Tables()->Item("b_main")->Select("count(*)", "", {});
+    EXPECT_EQ(cursor->Value(0).AsInt(), 6 + static_cast<long>(std::size(hostile)));
+}
+
+}  // namespace
+}  // namespace ts::test
