@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/locale_rules.h"
-#include "search/display_texts.h"
 
 namespace ts {
 
@@ -50,8 +49,16 @@ int TMapObjectLinkList::IndexOfKey(const std::string& key) const {
 
 void TMapObjectLinkList::SetSorted(bool sorted) {
     if (sorted && !sorted_) {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // Sorting positions and moving each entry once is cheaper than moving entries around.
+        std::vector<std::uint32_t> order(entries_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return entries_[a].key < entries_[b].key;
+        });
+        std::vector<Entry> sortedEntries;
+        sortedEntries.reserve(entries_.size());
+        for (std::uint32_t i : order) sortedEntries.push_back(std::move(entries_[i]));
+        entries_ = std::move(sortedEntries);
         sortColumn_ = -1;
     }
     sorted_ = sorted;
@@ -90,49 +97,39 @@ void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
     sortColumn_ = -1;
 }
 
-void TMapObjectLinkList::AddNewFrom(const TMapObjectLinkList& source) {
-    if (source.entries_.empty()) return;
+void TMapObjectLinkList::TakeFrom(TMapObjectLinkList&& source) {
+    if (&source == this) return;
+    entries_ = std::move(source.entries_);
+    source.entries_.clear();
+    sorted_ = source.sorted_;
+    sortColumn_ = -1;
+}
+
+void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
+    if (source.entries_.empty() || &source == this) return;
     if (!sorted_ || !source.sorted_) {
-        for (const Entry& e : source.entries_)
-            if (IndexOf(e.id) < 0) Add(e.id, e.row);
+        for (Entry& e : source.entries_)
+            if (IndexOf(e.id) < 0) Add(std::move(e.id), std::move(e.row));
+        source.Clear();
         return;
     }
     std::vector<Entry> merged;
     merged.reserve(entries_.size() + source.entries_.size());
     auto mine = entries_.begin();
     const std::string* lastAdded = nullptr;
-    for (const Entry& e : source.entries_) {
+    for (Entry& e : source.entries_) {
         while (mine != entries_.end() && mine->key < e.key) merged.push_back(std::move(*mine++));
         const bool present = (mine != entries_.end() && mine->key == e.key) ||
                              (lastAdded && *lastAdded == e.key);
         if (present) continue;
-        merged.push_back(e);
+        merged.push_back(std::move(e));
         lastAdded = &merged.back().key;
     }
     while (mine != entries_.end()) merged.push_back(std::move(*mine++));
     entries_ = std::move(merged);
     sortColumn_ = -1;
-}
-
-void TMapObjectLinkList::KeepOnlyIdsIn(const TMapObjectLinkList& other) {
-    std::erase_if(entries_, [&](const Entry& e) {
-        const std::size_t at = other.LowerBound(e.key);
-        return !(at < other.entries_.size() && other.entries_[at].key == e.key);
-    });
+    source.Clear();
 }
 
 }  // namespace ts
 
-namespace ts {
-
-void TMapObjectLinkList::MergeRowsFrom(const TMapObjectLinkList& work) {
-    for (const Entry& w : work.entries_) {
-        const int a = IndexOfKey(w.key);
-        if (a < 0) continue;
-        TRow& to = entries_[static_cast<std::size_t>(a)].row;
-        for (std::size_t j = 0; j < w.row.size() && j < to.size(); ++j)
-            if (w.row[j] != kEmptyText && w.row[j] != kNoDataText) to[j] = w.row[j];
-    }
-}
-
-}  // namespace ts

@@ -37,14 +37,31 @@ public:
     // Deep copy; this list is cleared first.
     void Assign(const TMapObjectLinkList& source);
 
-    // Copies into this sorted list every entry of a sorted list whose ID is not present yet,
-    // in one merge pass (no insert per entry). An ID repeated in source is added once.
-    void AddNewFrom(const TMapObjectLinkList& source);
-    // Keeps only the entries whose ID is in other (which must be sorted), in their order.
-    void KeepOnlyIdsIn(const TMapObjectLinkList& other);
-    // For each entry of work whose ID is here (first match), every text of its row that is
-    // neither "< пусто >" nor "< нет данных >" replaces this row's text. Adds or removes nothing.
-    void MergeRowsFrom(const TMapObjectLinkList& work);
+    // Moves into this sorted list every entry of a sorted list whose ID is not present yet,
+    // in one merge pass (no insert per entry). An ID repeated in source is added once. The
+    // source is left empty.
+    void AddNewFrom(TMapObjectLinkList&& source);
+    // Takes over the entries and the sorted state of another list, leaving it empty.
+    void TakeFrom(TMapObjectLinkList&& source);
+    // Keeps, in their order, the entries for which keep(index, firstIndexOfSameId) is true;
+    // the second argument is -1 for the first entry of its ID (repeats follow it when sorted).
+    template <class Keep>
+    void KeepIf(Keep keep) {
+        std::vector<char> kept(entries_.size());
+        int first = -1;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const bool repeat = i > 0 && entries_[i].key == entries_[i - 1].key;
+            if (!repeat) first = static_cast<int>(i);
+            kept[i] = keep(static_cast<int>(i), repeat ? first : -1) ? 1 : 0;
+        }
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (!kept[i]) continue;
+            if (out != i) entries_[out] = std::move(entries_[i]);
+            ++out;
+        }
+        entries_.resize(out);
+    }
 
 private:
     struct Entry {

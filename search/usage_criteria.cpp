@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
+#include "search/object_id_index.h"
 #include "search/variant_text.h"
 
 namespace ts {
@@ -83,42 +84,50 @@ std::string TUsageCriteria::LayerText() {
     return "[не задан]";
 }
 
+ComPtr<ITavraCursor> TUsageCriteria::OpenQuery(const TTableCriteria& table,
+                                               std::vector<Column>& columns) {
+    ComPtr<ITavraCursor> cursor =
+        table.Table()->Table()->Select(table.FieldList(template_, usage_), table.Condition(), {});
+    // Where each item's text comes from is the same for every row: worked out once.
+    columns.assign(static_cast<std::size_t>(template_.Count()), Column{});
+    for (int i = 0; i < template_.Count(); ++i) {
+        const TTemplateItem& item = template_.Items(i);
+        const TTemplateFieldLink* link = usage_.FindLinkByName(item.Name);
+        if (!link || link->LinkTable != table.TableId()) continue;
+        Column& c = columns[static_cast<std::size_t>(i)];
+        c.position = cursor->FieldIndex(link->LinkField);
+        if (item.HasLookup()) c.lookup = &lookupCache_.GetTable(*db_, item);
+    }
+    return cursor;
+}
+
+TRow TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns) {
+    TRow row;
+    row.reserve(columns.size());
+    for (const Column& c : columns) {
+        if (c.position < 0) {
+            row.emplace_back(kNoDataText);
+            continue;
+        }
+        const TVariant value = cursor.Value(c.position);
+        if (c.lookup)
+            row.push_back(c.lookup->NameOfCode(KeyText(value)));
+        else if (value.IsNull())
+            row.emplace_back(kEmptyText);
+        else
+            row.push_back(DisplayText(value));
+    }
+    return row;
+}
+
 void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& work) {
     work.Clear();
     work.SetSorted(false);
-    struct Column {
-        int position = -1;  // -1: the item is not bound to this table
-        TLookupTableCache* lookup = nullptr;
-    };
     try {
-        ComPtr<ITavraCursor> cursor = table.Table()->Table()->Select(
-            table.FieldList(template_, usage_), table.Condition(), {});
-        // Where each item's text comes from is the same for every row: worked out once.
-        std::vector<Column> columns(static_cast<std::size_t>(template_.Count()));
-        for (int i = 0; i < template_.Count(); ++i) {
-            const TTemplateItem& item = template_.Items(i);
-            const TTemplateFieldLink* link = usage_.FindLinkByName(item.Name);
-            if (!link || link->LinkTable != table.TableId()) continue;
-            Column& c = columns[static_cast<std::size_t>(i)];
-            c.position = cursor->FieldIndex(link->LinkField);
-            if (item.HasLookup()) c.lookup = &lookupCache_.GetTable(*db_, item);
-        }
+        std::vector<Column> columns;
+        ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
         for (; !cursor->Eof(); cursor->Next()) {
-            TRow row;
-            row.reserve(columns.size());
-            for (const Column& c : columns) {
-                if (c.position < 0) {
-                    row.emplace_back(kNoDataText);
-                    continue;
-                }
-                const TVariant value = cursor->Value(c.position);
-                if (c.lookup)
-                    row.push_back(c.lookup->NameOfCode(KeyText(value)));
-                else if (value.IsNull())
-                    row.emplace_back(kEmptyText);
-                else
-                    row.push_back(DisplayText(value));
-            }
+            TRow row = ReadRow(*cursor, columns);
             work.Add(DisplayText(cursor->Value(0)), std::move(row));
         }
     } catch (...) {
@@ -126,6 +135,37 @@ void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& 
         throw;
     }
     work.SetSorted(true);
+}
+
+void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList& accumulator,
+                                bool intersect) {
+    const TObjectIdIndex index(accumulator);
+    std::vector<bool> found(static_cast<std::size_t>(accumulator.Count()), false);
+    std::vector<Column> columns;
+    ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
+    for (; !cursor->Eof(); cursor->Next()) {
+        const int a = index.Find(DisplayText(cursor->Value(0)));
+        if (a < 0) continue;
+        found[static_cast<std::size_t>(a)] = true;
+        // Straight into the accumulator's row: only texts other than "< пусто >" and
+        // "< нет данных >" replace what is there.
+        TRow& to = accumulator.Row(a);
+        for (std::size_t j = 0; j < columns.size() && j < to.size(); ++j) {
+            const Column& c = columns[j];
+            if (c.position < 0) continue;
+            const TVariant value = cursor->Value(c.position);
+            if (c.lookup) {
+                std::string name = c.lookup->NameOfCode(KeyText(value));
+                if (name != kEmptyText) to[j] = std::move(name);
+            } else if (!value.IsNull()) {
+                to[j] = DisplayText(value);
+            }
+        }
+    }
+    // Repeated IDs in the accumulator share the first one's mark.
+    if (intersect) accumulator.KeepIf([&](int i, int firstOfId) {
+        return found[static_cast<std::size_t>(firstOfId < 0 ? i : firstOfId)];
+    });
 }
 
 void TUsageCriteria::ListLayerObjects(TMapObjectLinkList& accumulator) {
@@ -139,24 +179,21 @@ void TUsageCriteria::Search(TMapObjectLinkList& results) {
     TMapObjectLinkList accumulator, work;
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         const TTableCriteria& table = *tables_[i];
-        ReadTable(table, work);
-        if (i == 0) {
-            if (table.Kind() == 0 || table.HasValues()) {
-                accumulator.Assign(work);
-            } else {
-                ListLayerObjects(accumulator);
-                // Sorting first changes nothing in the merge (it adds and removes no entry) but
-                // makes each lookup a bisection.
-                accumulator.SetSorted(true);
-                accumulator.MergeRowsFrom(work);
-            }
+        if (i == 0 && (table.Kind() == 0 || table.HasValues())) {
+            ReadTable(table, work);
+            accumulator.TakeFrom(std::move(work));
             accumulator.SetSorted(true);
+        } else if (i == 0) {
+            // Every object of the layer; sorting first changes nothing in the merge (it adds
+            // and removes no entry) but lets each row find its object quickly.
+            ListLayerObjects(accumulator);
+            accumulator.SetSorted(true);
+            MergeTable(table, accumulator, false);
         } else {
-            accumulator.MergeRowsFrom(work);
-            if (table.HasValues()) accumulator.KeepOnlyIdsIn(work);
+            MergeTable(table, accumulator, table.HasValues());
         }
     }
-    results.AddNewFrom(accumulator);
+    results.AddNewFrom(std::move(accumulator));
 }
 
 }  // namespace ts

@@ -31,10 +31,21 @@ public:
     // there keep their rows. Nothing happens when no link is bound to a table.
     void Search(TMapObjectLinkList& results);
 
-    // Reads one table's rows into work (sorted by object ID afterwards). Public for benchmarks.
+    // Reads one table's rows into work (sorted by object ID afterwards).
     void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work);
 
 private:
+    struct Column {
+        int position = -1;  // -1: the item is not bound to this table
+        TLookupTableCache* lookup = nullptr;
+    };
+    ComPtr<ITavraCursor> OpenQuery(const TTableCriteria& table, std::vector<Column>& columns);
+    TRow ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns);
+    // Reads a later table straight into the accumulator: rows of objects it lacks are skipped
+    // (they could neither add values nor keep an object), the others are merged as they come;
+    // a table with values then keeps only the objects it found.
+    void MergeTable(const TTableCriteria& table, TMapObjectLinkList& accumulator,
+                    bool intersect);
     void Build(const TValueLists& valueLists);
     TTableCriteria& TableFor(const std::string& tableId);
     std::string LayerText();

@@ -42,28 +42,24 @@ TEST(MapObjectLinkList, AddNewFromMergesWithoutDuplicatesKeepingEarlierRows) {
     for (auto [id, text] : {std::pair{"5", "x"}, {"1", "x"}, {"4", "second"}, {"1", "again"}, {"3", "x"}})
         found.Add(id, {text});
     found.SetSorted(true);
-    results.AddNewFrom(found);
+    results.AddNewFrom(std::move(found));
+    EXPECT_EQ(found.Count(), 0);
     EXPECT_EQ(Ids(results), "1|2|3|4|5");
     EXPECT_EQ(results.Row(results.IndexOf("4"))[0], "first");
     EXPECT_EQ(results.Row(results.IndexOf("1"))[0], "x");
 }
 
-TEST(MapObjectLinkList, MergeAndIntersect) {
-    auto acc = Sorted({{"1", "< нет данных >"}, {"2", "old"}, {"3", "keep"}});
-    acc.Row(0).push_back("a");
-    acc.Row(1).push_back("b");
-    acc.Row(2).push_back("c");
-    TMapObjectLinkList work;
-    work.Add("2", {"new", "< пусто >"});
-    work.Add("1", {"one", "< нет данных >"});
-    work.Add("9", {"nine", "z"});
-    work.SetSorted(true);
-    acc.MergeRowsFrom(work);
-    EXPECT_EQ(acc.Row(0), (TRow{"one", "a"}));
-    EXPECT_EQ(acc.Row(1), (TRow{"new", "b"}));
-    EXPECT_EQ(acc.Row(2), (TRow{"keep", "c"}));
-    acc.KeepOnlyIdsIn(work);
-    EXPECT_EQ(Ids(acc), "1|2");
+TEST(MapObjectLinkList, KeepIfSeesRepeatedIdsAsTheirFirstEntry) {
+    TMapObjectLinkList list;
+    for (const char* id : {"2", "1", "2", "3"}) list.Add(id, {id});
+    list.SetSorted(true);  // 1 2 2 3
+    std::vector<std::pair<int, int>> calls;
+    list.KeepIf([&](int i, int first) {
+        calls.emplace_back(i, first);
+        return (first < 0 ? i : first) != 1;  // drop every entry of ID 2
+    });
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, -1}, {1, -1}, {2, 1}, {3, -1}}));
+    EXPECT_EQ(Ids(list), "1|3");
 }
 
 TEST(MapObjectLinkList, SortByColumnUsesLocaleOrderAndIgnoresNoOps) {

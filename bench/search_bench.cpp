@@ -1,0 +1,229 @@
+// Times the template search on demo cities of several sizes against two baselines measured in
+// the same run: (b) the same table queries through the same host, only stepping the cursors and
+// reading the values, the floor the engine cannot go below; (c) the same question answered by
+// the database alone as one joined SQL statement. Also times one keystroke's lookup filtering
+// against a plain scan of the upper-cased names.
+//
+//   search_bench [--sizes 10000,100000,1000000] [--data DIR] [--runs N] [--engine-only]
+//
+// --engine-only times the engine alone (for a profiler).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/project/demo_project.h"
+#include "host/project/host_session.h"
+#include "host/project/project_database.h"
+#include "platform/locale_rules.h"
+#include "search/display_texts.h"
+#include "search/lookup_entries.h"
+#include "search/usage_criteria.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& body, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        body();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];  // median
+}
+
+// The question: buildings whose walls have a word starting "желез" (any case), narrowed by an
+// exact condition on the address table, showing their floors and their technical condition from
+// a table without conditions. The narrow form asks for one street (about 1 % of the addresses),
+// the broad one for buildings without a block letter (about 90 %).
+struct Question {
+    ts::TSearchTemplate tmpl;
+    ts::TTemplateUsage usage;
+    ts::TValueLists values;
+
+    explicit Question(bool broad) {
+        for (const char* name : {"Стены", "Улица", "Этажей", "Состояние"}) {
+            auto item = std::make_unique<ts::TTemplateItem>();
+            item->Name = name;
+            tmpl.Add(std::move(item));
+        }
+        tmpl.Name = "Бенчмарк";
+        usage.InitFromTemplate(tmpl);
+        usage.LayerId = "BUILDINGS";
+        Bind(0, "BLD_MAIN", "WALLS", ts::loCaseInsensitive | ts::loPartialValue, ts::pmWordStart);
+        Bind(1, "BLD_ADDR", broad ? "BLOCK" : "STREET_CODE", 0, 0);
+        Bind(2, "BLD_MAIN", "FLOORS", 0, 0);
+        Bind(3, "BLD_TECH", "CONDITION", 0, 0);
+        for (const char* v : {"желез", broad ? "{{null}}" : "1", "", ""})
+            values.push_back(std::make_unique<ts::TValueList>(v));
+    }
+    void Bind(int i, const char* table, const char* field, std::uint16_t options, std::uint8_t mode) {
+        ts::TTemplateFieldLink& link = usage.Items(i);
+        link.LinkTable = table;
+        link.LinkField = field;
+        link.Options = options;
+        link.PartialMode = mode;
+    }
+};
+
+struct SizeResult {
+    const char* question;
+    long objects;
+    std::size_t found;
+    double engine, floor, joined;
+};
+
+bool engineOnly = false;
+
+SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) {
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    ts::ComPtr<ts::ITavraDb> db = session->ActiveDb();
+    Question q(broad);
+    ts::TLookupCache lookups;
+
+    SizeResult r{broad ? "broad" : "narrow", objects, 0, 0, 0, 0};
+    r.engine = Seconds([&] {
+        ts::TMapObjectLinkList results;
+        results.SetSorted(true);
+        ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
+        criteria.Search(results);
+        r.found = static_cast<std::size_t>(results.Count());
+    }, runs);
+    if (engineOnly) return r;
+
+    // The same queries, only stepped and read.
+    ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
+    r.floor = Seconds([&] {
+        std::size_t cells = 0;
+        for (const auto& table : criteria.Tables()) {
+            auto cursor = table->Table()->Table()->Select(table->FieldList(q.tmpl, q.usage),
+                                                          table->Condition(), {});
+            const int n = cursor->FieldCount();
+            for (; !cursor->Eof(); cursor->Next())
+                for (int i = 0; i < n; ++i) cells += cursor->Value(i).IsNull() ? 0 : 1;
+        }
+        if (cells == 0) std::cerr << "no cells read\n";
+    }, runs);
+
+    // The database alone: one statement, the tables joined on ID with the same conditions.
+    const auto& tables = criteria.Tables();
+    auto name = [&](std::size_t i) { return tables[i]->Table()->Table()->Name(); };
+    const std::string joined =
+        "SELECT m.ID, m.\"WALLS\", m.\"FLOORS\", a.\"STREET_CODE\", a.\"BLOCK\", x.\"CONDITION\" "
+        "FROM (SELECT * FROM \"" + name(0) + "\" t WHERE " + tables[0]->Condition() + ") m "
+        "JOIN (SELECT * FROM \"" + name(1) + "\" t WHERE " + tables[1]->Condition() + ") a "
+        "ON a.ID = m.ID LEFT JOIN \"" + name(2) + "\" x ON x.ID = m.ID ORDER BY m.\"WALLS\"";
+    std::size_t joinedRows = 0;
+    r.joined = Seconds([&] {
+        auto statement = session->Project().Connection().Prepare(joined);
+        joinedRows = 0;
+        while (statement.Step()) ++joinedRows;
+    }, runs);
+    if (joinedRows < r.found) std::cerr << "the joined statement found fewer rows\n";
+    return r;
+}
+
+void LookupFilterBench(const std::string& dir, int runs) {
+    const std::string path = dir + "/lookup-100000.sqlite";
+    if (!std::filesystem::exists(path)) {
+        auto project = tavra::TProjectDatabase::Create(path);
+        auto& c = project->Connection();
+        c.Exec("CREATE TABLE names (code INTEGER, name TEXT); BEGIN");
+        static const char* stems[] = {"Ленина", "Республики", "Береговая", "Мира", "Речная",
+                                      "Садовая", "Гагарина", "Пушкина", "Лесная", "Новая"};
+        static const char* kinds[] = {"улица", "проспект", "переулок", "бульвар", "проезд"};
+        std::ostringstream sql;
+        for (int i = 0; i < 100000; ++i) {
+            sql.str("");
+            sql << "INSERT INTO names VALUES (" << i << ", '" << kinds[i % 5] << " " << stems[(i / 5) % 10]
+                << " " << i / 50 << "')";
+            c.Exec(sql.str());
+        }
+        c.Exec("COMMIT");
+        c.Exec("INSERT INTO tavra_maps VALUES ('M', 'M', 0)");
+    }
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    ts::TTemplateItem item;
+    item.LookupTable = "names";
+    item.LookupCodeField = "code";
+    item.LookupNameField = "name";
+    ts::TLookupTableCache table;
+    table.Load(*session->ActiveDb(), item);
+    ts::TLookupEntries entries;
+    entries.SetLookupTable(table);
+    std::vector<std::string> upper;
+    for (int i = 0; i < entries.Count(); ++i) upper.push_back(entries.Entry(i).UpperName);
+
+    const std::string filter = ts::UpperCase("ре");
+    std::size_t shown = 0, scanned = 0;
+    const double filtering = Seconds([&] { shown = entries.Filter(filter).size(); }, runs * 5);
+    const double baseline = Seconds([&] {
+        scanned = 0;
+        for (const std::string& name : upper) scanned += name.find(filter) != std::string::npos;
+    }, runs * 5);
+    std::printf("\nLookup filtering, one keystroke over %d names (\"ре\", %zu shown, %zu contain it):\n",
+                entries.Count() - 1, shown, scanned);
+    std::printf("  filter %.2f ms, plain scan %.2f ms, ratio %.2f (target <= 3)\n", filtering * 1e3,
+                baseline * 1e3, filtering / baseline);
+}
+
+std::vector<long> ParseSizes(const std::string& text) {
+    std::vector<long> sizes;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) sizes.push_back(std::stol(part));
+    return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ts::SetLocaleName("ru_RU");
+    std::vector<long> sizes{10000, 100000, 1000000};
+    std::string dir = "bench-data";
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--engine-only") {
+            engineOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        if (a == "--sizes") sizes = ParseSizes(argv[++i]);
+        else if (a == "--data") dir = argv[++i];
+        else if (a == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+    }
+    std::filesystem::create_directories(dir);
+    std::printf("Template search on the demo city: (a) engine Search, (b) the same queries only "
+                "stepped, (c) one joined statement; median of %d runs\n\n", runs);
+    std::printf("%8s %10s %8s %10s %10s %10s %6s %6s\n", "question", "objects", "found", "a (s)",
+                "b (s)", "c (s)", "a/b", "a/c");
+    std::vector<SizeResult> results;
+    for (long n : sizes) {
+        const std::string path = dir + "/demo-" + std::to_string(n) + ".sqlite";
+        if (!std::filesystem::exists(path)) tavra::WriteDemoProject(path, static_cast<int>(n));
+        for (bool broad : {false, true}) {
+            const SizeResult r = RunSize(path, n, runs, broad);
+            if (!broad) results.push_back(r);
+            std::printf("%8s %10ld %8zu %10.3f %10.3f %10.3f %6.2f %6.2f\n", r.question, r.objects,
+                        r.found, r.engine, r.floor, r.joined, r.engine / r.floor,
+                        r.engine / r.joined);
+            std::fflush(stdout);
+        }
+    }
+    for (std::size_t i = 1; i < results.size(); ++i)
+        std::printf("narrow question, %ld -> %ld objects: engine time x%.1f\n", results[i - 1].objects,
+                    results[i].objects, results[i].engine / results[i - 1].engine);
+    if (!engineOnly) LookupFilterBench(dir, runs);
+    return 0;
+}
