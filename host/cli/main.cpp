@@ -24,6 +24,9 @@ const std::map<std::string, Command>& Commands() {
         {"info", {CmdInfo, "info MODULE                   print the add-on info record"}},
         {"macros", {CmdMacros, "macros PROJECT                list the macros of the registered add-ons"}},
         {"search", {CmdSearch, "search PROJECT TEMPLATE [FIELD=VALUE ...] [--explain|--count]"}},
+        {"gui", {CmdGui, "gui PROJECT                   open the project in the host's window"}},
+        {"screenshot",
+         {CmdScreenshot, "screenshot PROJECT DIR        pictures of the host window, offscreen"}},
     };
     return commands;
 }

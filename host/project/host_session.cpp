@@ -92,9 +92,11 @@ void THostSession::SetActiveMap(const std::string& mapId) {
 }
 
 bool THostSession::DeleteMapObject(const std::string& objectId) {
-    if (!Project().DeleteMapObject(objectId)) return false;
+    // Listeners get the row as it was: its layer and box are gone from the project afterwards.
+    const auto object = Project().FindObject(objectId);
+    if (!object || !Project().DeleteMapObject(objectId)) return false;
     selection_.Remove(objectId);
-    Notify([&](TSessionListener& l) { l.MapObjectDeleted(objectId); });
+    Notify([&](TSessionListener& l) { l.MapObjectDeleted(*object); });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addon/interfaces/tavra_automation.h"
+#include "host/project/project_records.h"
 
 namespace tavra {
 
@@ -17,8 +18,8 @@ public:
     // Called before the project closes, while it can still be read.
     virtual void ProjectClosing() {}
     virtual void ActiveMapChanged(const std::string& /*mapId*/) {}
-    // Called after the object and its semantic rows were deleted.
-    virtual void MapObjectDeleted(const std::string& /*objectId*/) {}
+    // Called after the object and its semantic rows were deleted; object is the deleted row.
+    virtual void MapObjectDeleted(const TMapObjectRecord& /*object*/) {}
     virtual void RectShown(const ts::TavraRect& /*rect*/, int /*mode*/) {}
     // Once per change, or once at the end of a batch (BeginUpdate ... EndUpdate).
     virtual void SelectionChanged(const std::vector<std::string>& /*selectedIds*/) {}

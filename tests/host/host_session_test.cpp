@@ -31,7 +31,9 @@ public:
         events.push_back(session_->HasProject() ? "closing (readable)" : "closing (gone)");
     }
     void ActiveMapChanged(const std::string& mapId) override { events.push_back("map " + mapId); }
-    void MapObjectDeleted(const std::string& id) override { events.push_back("deleted " + id); }
+    void MapObjectDeleted(const TMapObjectRecord& object) override {
+        events.push_back("deleted " + object.Id);
+    }
     void RectShown(const ts::TavraRect& r, int mode) override {
         char text[96];
         std::snprintf(text, sizeof text, "rect %g %g %g %g mode %d", r.X1, r.Y1, r.X2, r.Y2, mode);
