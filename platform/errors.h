@@ -47,6 +47,8 @@ public:
 class TS_EXPORT EAssertionFailed : public EError {
 public:
     EAssertionFailed(const char* unit, int line);
+    // A check that says what was wrong: "text (unit, line N)".
+    EAssertionFailed(const std::string& text, const char* unit, int line);
 };
 
 [[noreturn]] void AssertionFailure(const char* unit, int line);
