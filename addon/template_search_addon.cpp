@@ -1,10 +1,20 @@
 #include "addon/template_search_addon.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
 #include "addon/bitmap_stream.h"
 #include "addon/module_bitmaps.h"
 #include "model/host_stream.h"
 #include "platform/cp1251.h"
+#include "addon/gv_module.h"
 #include "platform/errors.h"
+#include "search/window/template_search_form.h"
+#include "widgets/dll_form.h"
 
 namespace ts {
 namespace {
@@ -35,9 +45,21 @@ TTemplateSearchAddOn::TTemplateSearchAddOn()
     : TGvCustomAddon(CLSID_TemplateSearchAddOn, kTemplateSearchAddOnName,
                      kTemplateSearchAddOnDescription, kTemplateSearchAddOnFlags) {}
 
+TTemplateSearchAddOn::~TTemplateSearchAddOn() {
+    // The windows' code leaves with the module: none may outlive the add-on.
+    CloseSearchForms();
+}
+
 void TTemplateSearchAddOn::Connect(IGvAddOnManager* host) {
     TGvCustomAddon::Connect(host);
+    TDllForm::SetOwnerWindow(static_cast<QWidget*>(GvModule().OwnerWindow));
     LoadData();
+}
+
+void TTemplateSearchAddOn::Disconnect() {
+    TGvCustomAddon::Disconnect();
+    // Open search windows stay; new ones get no owner until the next connection.
+    TDllForm::SetOwnerWindow(nullptr);
 }
 
 void TTemplateSearchAddOn::LoadData() {
@@ -99,8 +121,7 @@ void TTemplateSearchAddOn::ExecuteMacro(std::int32_t id, std::int32_t) {
     if (id == kOptionsMacroId) {
         ShowOptions();
     } else if (id == kTemplateMenuMacroId) {
-        // Not yet: the pop-up menu of all templates, whose pick opens that template's search
-        // window. It needs the module's windows.
+        ShowTemplateMenu();
     } else if (TSearchTemplate* t = FindTemplateByMacroId(id)) {
         OpenSearchForm(*t);
     }
@@ -122,26 +143,64 @@ void TTemplateSearchAddOn::CheckAdministrator() {
         throw EError(kAdminOnlyText);
 }
 
+void TTemplateSearchAddOn::ShowTemplateMenu() {
+    QMenu menu;
+    for (int i = 0; i < Data.Templates.Count(); ++i) {
+        QAction* action = menu.addAction(QString::fromStdString(Data.Templates.Items(i).Name));
+        action->setData(i);
+    }
+    QAction* picked = menu.exec(QCursor::pos());
+    // Handle what the pick queued before the menu goes away.
+    QCoreApplication::processEvents();
+    if (!picked) return;
+    const int index = picked->data().toInt();
+    if (index >= 0 && index < Data.Templates.Count()) OpenSearchForm(Data.Templates.Items(index));
+}
+
 void TTemplateSearchAddOn::OpenSearchForm(TSearchTemplate& t) {
-    const ComPtr<ITavraDb> db = HostApplication()->ActiveDb();
-    if (!db) {
-        // Not yet: the message box "База данных закрыта" owned by the host's main window.
+    const ComPtr<ITavraApplication> app = HostApplication();
+    if (!app->ActiveDb()) {
+        ComPtr<ITavraMainWindow> main = app->MainWindow();
+        QMessageBox box(QMessageBox::Critical, QString(), QString::fromUtf8(kDatabaseClosedText),
+                        QMessageBox::Ok, main ? static_cast<QWidget*>(main->Handle()) : nullptr);
+        box.exec();
         return;
     }
-    // Not yet: show the template's search window, reusing an open one.
-    static_cast<void>(t);
+    TTemplateSearchForm* form = nullptr;
+    if (const auto it = searchForms_.find(&t); it != searchForms_.end()) {
+        form = it->second;
+    } else {
+        auto created = std::make_unique<TTemplateSearchForm>();
+        created->Initialize(app, &t, &Data.Usages);
+        form = created.release();  // Qt owns it now: it frees itself when closed
+        searchForms_[&t] = form;
+        QObject::connect(form, &TTemplateSearchForm::Destroying, [this, key = &t] {
+            searchForms_.erase(key);
+        });
+    }
+    if (form->isMinimized()) form->showNormal();
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void TTemplateSearchAddOn::CloseSearchForms() {
+    // Each window removes itself from the map as it is destroyed, so work on a copy.
+    std::vector<QPointer<TTemplateSearchForm>> forms;
+    for (const auto& [key, form] : searchForms_) forms.emplace_back(form);
+    for (const auto& form : forms)
+        if (form) delete form.data();
 }
 
 void TTemplateSearchAddOn::Notify(std::int32_t code, IGvParamsList* params) {
     if (code == kNotifyCloseSearchForms) {
-        // Not yet: close every search window, hidden ones included.
+        CloseSearchForms();
     } else if (code == kNotifyObjectDeleted) {
         if (!params) throw EError(kNoParamsText);
         TGvShortName item;
         CheckHostResult(params->GetItem(4, item));
         const std::string objectId = Cp1251ToUtf8(item.Bytes().substr(0, kObjectIdBytes));
-        // Not yet: every search window takes objectId out of its results.
-        static_cast<void>(objectId);
+        for (const auto& [key, form] : searchForms_) form->RemoveObject(objectId);
     }
 }
 

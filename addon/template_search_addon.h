@@ -3,6 +3,7 @@
 // the options macro, and keeps the project's search data while the module is loaded.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,19 @@ inline constexpr char kAdminOnlyText[] =
 inline constexpr char kNoDatabaseForRightsText[] =
     "База данных не открыта: нельзя проверить права администратора";
 
+inline constexpr char kDatabaseClosedText[] = "База данных закрыта";
+
+class TTemplateSearchForm;
+
 class TTemplateSearchAddOn final : public TGvCustomAddon {
 public:
     TTemplateSearchAddOn();
+    ~TTemplateSearchAddOn() override;
 
     TTemplateSearchData Data;
 
     void Connect(IGvAddOnManager* host) override;
+    void Disconnect() override;
     ComPtr<IGvMacroAttrsListImp> GetMacros() override;
     void ExecuteMacro(std::int32_t id, std::int32_t param) override;
     void Notify(std::int32_t code, IGvParamsList* params) override;
@@ -52,16 +59,30 @@ public:
     // The first template named as the macro's template was at the last GetMacros; null if none.
     TSearchTemplate* FindTemplateByMacroId(std::int32_t id) const;
 
+    // Opens the template's search window, or shows the one already open (restored when
+    // minimised, shown again when hidden).
+    void OpenSearchForm(TSearchTemplate& t);
+    // Closes every search window, hidden ones included; each frees itself.
+    void CloseSearchForms();
+    // The open search windows by template (the templates are this add-on's Data).
+    const std::map<const TSearchTemplate*, TTemplateSearchForm*>& SearchForms() const {
+        return searchForms_;
+    }
+
 private:
     void LoadData();
     void ShowOptions();
     void CheckAdministrator();
-    void OpenSearchForm(TSearchTemplate& t);
+    // A pop-up menu of all templates at the mouse cursor; the pick opens its search window.
+    void ShowTemplateMenu();
     // Entered through the add-on manager; raises when the host does not offer it.
     ComPtr<ITavraApplication> HostApplication() const;
 
     // Entry i: the name of the template that had index i at the last GetMacros.
     std::vector<std::string> macroTemplateNames_;
+    // One window per template; a window's destruction removes its entry (the windows are
+    // owned by Qt, not by this map).
+    std::map<const TSearchTemplate*, TTemplateSearchForm*> searchForms_;
 };
 
 }  // namespace ts

@@ -1,8 +1,11 @@
 #include "host/gui/host_screenshots.h"
 
+#include <QTreeView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -26,6 +29,38 @@ void Save(QWidget& widget, const QString& path) {
         throw ts::EError("Cannot write the picture \"" + path.toStdString() + "\"");
 }
 
+QAction* ActionWithText(QWidget& window, const char* text) {
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QString::fromUtf8(text)) return action;
+    return nullptr;
+}
+
+int FoundRows(QWidget& search) {
+    // The results list; the lookup boxes' drop-down lists are item views too.
+    auto* list = search.findChild<QTreeView*>();
+    return list && list->isEnabled() && list->model() ? list->model()->rowCount() : 0;
+}
+
+// Searches in the window as a user would: a value typed into the first plain edit box, then
+// the Find button.
+void RunSearch(QWidget& search) {
+    QLineEdit* box = nullptr;
+    for (QLineEdit* edit : search.findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(edit->parentWidget())) {
+            box = edit;
+            break;
+        }
+    QAction* find = ActionWithText(search, "Поиск ...");
+    if (!find) return;
+    if (box) box->insert(QStringLiteral("1"));
+    find->trigger();
+    Settle();
+    if (FoundRows(search) > 0 || !box) return;
+    box->clear();
+    find->trigger();
+    Settle();
+}
+
 }  // namespace
 
 bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QString& dir) {
@@ -39,6 +74,12 @@ bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QStri
         if (opened == &window || before.contains(opened) || !opened->isVisible() ||
             qobject_cast<QMenu*>(opened) || qobject_cast<QMessageBox*>(opened))
             continue;
+        opened->activateWindow();
+        Settle();
+        RunSearch(*opened);
+        if (QAction* selectAll = ActionWithText(*opened, "Выделить все объекты"))
+            if (selectAll->isEnabled()) selectAll->trigger();
+        Settle();
         Save(*opened, QDir(dir).filePath(kSearchWindowPicture));
         return true;
     }

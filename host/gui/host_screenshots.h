@@ -15,8 +15,10 @@ inline constexpr char kHostPicture[] = "host.png";
 inline constexpr char kSearchWindowPicture[] = "search-window.png";
 
 // The search window's picture: runs the first search template of the project through its macro
-// ("TemplateSearch1") and writes the window that opens to dir/search-window.png. False, with
-// nothing written, when there is no project or no such macro, or when no window opened.
+// ("TemplateSearch1"), types "1" into its first plain edit box and runs Find (with the boxes
+// empty instead when that finds nothing), selects all found objects on the map and writes the
+// window to dir/search-window.png. False, with nothing written, when there is no project or no
+// such macro, or when no window opened.
 bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QString& dir);
 
 // Shows the window with the whole map, runs CaptureSearchWindow, then writes dir/host.png

@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstring>
 
 #include "platform/bitmap.h"
@@ -71,6 +75,27 @@ const std::string kOptionsRow =
     "1|TemplateSearchOptions|Настройка поиска по шаблону|С&ервис\\&Поиск по шаблону\\&Настройка..."
     "|0|Поиск по шаблону|Настройка|1";
 const std::string kSeparatorRow = "0|||С&ервис\\&Поиск по шаблону\\-|0|||0";
+
+// Runs action, accepting the modal message box and closing the pop-up menu that the module opens
+// meanwhile; gives the box's text, or "menu: " and the menu's items (empty when none opened).
+std::string AcceptMessageBoxDuring(const std::function<void()>& action) {
+    std::string text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text().toStdString();
+            box->accept();
+        }
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            text = "menu:";
+            for (QAction* a : menu->actions()) text += " " + a->text().toStdString();
+            menu->close();
+        }
+    });
+    poll.start(5);
+    action();
+    return text;
+}
 
 class AddOnObjectTest : public AddOnTest {
 protected:
@@ -350,8 +375,11 @@ TEST_F(AddOnObjectTest, MacrosStayBoundToTheNamesOfTheLastGetMacros) {
 
     Macros();
     EXPECT_EQ(Bitmap(100).first, S_OK);
-    EXPECT_EQ(addOn_->ExecuteMacro(100, 0), S_OK);
+    // The test host has no open database: the window is refused with the stop box.
+    const std::string box =
+        AcceptMessageBoxDuring([&] { EXPECT_EQ(addOn_->ExecuteMacro(100, 0), S_OK); });
     EXPECT_EQ(host_->ActiveDbCalls, 1);
+    EXPECT_EQ(box, "База данных закрыта");
 }
 
 TEST_F(AddOnObjectTest, AFailingBitmapWriteIsReported) {
@@ -478,11 +506,15 @@ TEST_F(AddOnObjectTest, OnlyMacrosOfExistingTemplatesAskForTheDatabase) {
     Macros();
     for (const std::int32_t id : {2, 3, 4, 99, 102, 1000, -1}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(addOn_->ExecuteMacro(id, 0), S_OK);
+        const std::string opened =
+            AcceptMessageBoxDuring([&] { EXPECT_EQ(addOn_->ExecuteMacro(id, 0), S_OK); });
+        // The template menu lists the templates; closed without a pick it opens nothing.
+        EXPECT_EQ(opened, id == 3 ? "menu: Улицы Дома" : "");
         EXPECT_EQ(host_->ActiveDbCalls, 0);
     }
-    EXPECT_EQ(addOn_->ExecuteMacro(100, 0), S_OK);
-    EXPECT_EQ(addOn_->ExecuteMacro(101, 7), S_OK);
+    for (const std::int32_t id : {100, 101})
+        EXPECT_EQ(AcceptMessageBoxDuring([&] { EXPECT_EQ(addOn_->ExecuteMacro(id, 7), S_OK); }),
+                  "База данных закрыта");
     EXPECT_EQ(host_->ActiveDbCalls, 2);
     EXPECT_THAT(host_->Reports, IsEmpty());
 }

@@ -54,9 +54,12 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
     EXPECT_EQ(image.size(), window_->size());
     const QWidget* map = window_->MapView();
     ExpectDrawnMap(image, QRect(map->mapTo(window_.get(), QPoint(0, 0)), map->size()));
-    // A search window's picture, once the module opens one, must be readable too.
-    for (const std::string& path : written)
-        EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull()) << path;
+    // The first template's window after its search, and the found objects selected on the map.
+    const std::string search =
+        QDir(QString::fromStdString(dir)).filePath(kSearchWindowPicture).toStdString();
+    EXPECT_THAT(written, Contains(search));
+    EXPECT_FALSE(QImage(QString::fromStdString(search)).isNull());
+    EXPECT_FALSE(session_->MapSelection().Ids().empty());
 }
 
 // Runs tavra without a display, as on a build machine.
@@ -91,6 +94,7 @@ TEST_F(CommandLineTest, ScreenshotWorksWithoutADisplay) {
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_THAT(run.Output, HasSubstr("Wrote " + Path("pictures/host.png") + "\n"));
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/host.png"))).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/search-window.png"))).isNull());
 }
 
 TEST_F(CommandLineTest, BadArgumentsAndProjectsFailWithOneLine) {

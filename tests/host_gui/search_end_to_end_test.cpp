@@ -1,0 +1,165 @@
+// From the host's menu to the map: the demo city opened in the host window with the built module
+// loaded, a template's search window opened by its macro, values typed, Find, Locate, Select all,
+// Copy, and the host's notifications reaching the window.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeView>
+
+#include "host/project/demo_project.h"
+#include "tests/host_gui/host_window_fixture.h"
+
+namespace tavra {
+namespace {
+
+// Typing as a user does, one key at a time into whatever has the focus (QTest's own typing knows
+// only ASCII); posted events run between keys as the event loop runs them.
+void Type(const QString& text) {
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::sendKeyEvent(QTest::Click, focus, static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
+}
+
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+class SearchEndToEndTest : public test::THostWindowTest {
+protected:
+    void SetUp() override {
+        THostWindowTest::SetUp();
+        RegisterTemplateSearch();
+        const std::string path = Path("city.tavra");
+        WriteDemoProject(path, 200);
+        Open(path);
+    }
+
+    // The template's search window, opened (or shown again) through the host's action for its
+    // macro.
+    QWidget* OpenSearchWindow(const char* macroName) {
+        QAction* action = window_->MacroAction(macroName);
+        EXPECT_NE(action, nullptr) << macroName;
+        if (!action) return nullptr;
+        const QWidgetList before = SearchWindows();
+        action->trigger();
+        QCoreApplication::processEvents();
+        for (QWidget* w : SearchWindows())
+            if (!before.contains(w)) return w;
+        ADD_FAILURE() << "no new search window";
+        return nullptr;
+    }
+
+    static QWidgetList SearchWindows() {
+        QWidgetList found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Поиск")) found << w;
+        return found;
+    }
+
+    static std::string Status(QWidget* form) {
+        return form->findChild<QStatusBar*>()->findChild<QLabel*>()->text().toStdString();
+    }
+
+    // "cell,cell|cell,cell" of the results list.
+    static std::string Rows(QWidget* form) {
+        const QAbstractItemModel* model = form->findChild<QTreeView*>()->model();
+        std::string rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            rows += r ? "|" : "";
+            for (int c = 0; c < model->columnCount(); ++c)
+                rows += (c ? "," : "") + model->index(r, c).data().toString().toStdString();
+        }
+        return rows;
+    }
+
+    static QAction* Action(QWidget* form, const char* text) {
+        for (QAction* a : form->findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        ADD_FAILURE() << "no action " << text;
+        return nullptr;
+    }
+};
+
+TEST_F(SearchEndToEndTest, FindLocateSelectAndCopyReachTheHost) {
+    QWidget* form = OpenSearchWindow("TemplateSearch1");  // "Адрес здания"
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // The first field box has the focus once the window is active.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->window() == form;
+    }));
+
+    // The street box filters as the user types; Enter takes the first match, Tab goes on to
+    // the house number, Enter there runs Find.
+    Type(QStringLiteral("проспект Ми"));
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Tab);
+    Type(QStringLiteral("7"));
+    Press(Qt::Key_Return);
+
+    EXPECT_EQ(Status(form), "Найдено объектов: 1");
+    EXPECT_EQ(Rows(form), "проспект Мира,7,к3,620001");
+
+    // Enter in the results list locates the object: its box is shown and it is selected.
+    auto* list = form->findChild<QTreeView*>();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(session_->LastShownRect().has_value());
+    const ts::TavraRect shown = session_->LastShownRect()->Rect;
+    const ts::TavraRect box = session_->ActiveDb()->MapObjects()->Item("BLD-0000008")->Bounds();
+    EXPECT_EQ(std::vector<double>({shown.X1, shown.Y1, shown.X2, shown.Y2}),
+              std::vector<double>({box.X1, box.Y1, box.X2, box.Y2}));
+    EXPECT_EQ(session_->LastShownRect()->Mode, 1);
+    EXPECT_EQ(session_->MapSelection().Ids(), std::vector<std::string>{"BLD-0000008"});
+
+    session_->Selection()->Clear();
+    Action(form, "Выделить все объекты")->trigger();
+    EXPECT_EQ(session_->MapSelection().Ids(), std::vector<std::string>{"BLD-0000008"});
+
+    QApplication::clipboard()->clear();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "ID\tУлица\tДом\tКорпус\tИндекс\r\nBLD-0000008\tпроспект Мира\t7\tк3\t620001\r\n");
+
+    // Deleting the object in the host takes it out of the window's results.
+    ASSERT_TRUE(session_->DeleteMapObject("BLD-0000008"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+TEST_F(SearchEndToEndTest, OneWindowPerTemplateUntilTheProjectCloses) {
+    QWidget* first = OpenSearchWindow("TemplateSearch2");
+    ASSERT_NE(first, nullptr);
+    QPointer<QWidget> watched(first);
+    first->hide();  // as Esc does
+    EXPECT_EQ(OpenSearchWindow("TemplateSearch2"), first);
+    first->showMinimized();
+    window_->MacroAction("TemplateSearch2")->trigger();
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_EQ(SearchWindows(), QWidgetList{first});
+    QWidget* other = OpenSearchWindow("TemplateSearch3");
+    EXPECT_NE(other, first);
+
+    // Closing the project closes every search window, hidden or not.
+    first->hide();
+    window_->CloseProject();
+    EXPECT_TRUE(watched.isNull());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->windowTitle(), QStringLiteral("Поиск"));
+}
+
+}  // namespace
+}  // namespace tavra
