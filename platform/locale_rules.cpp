@@ -6,7 +6,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -16,6 +18,9 @@ namespace {
 // The collator is costly to open, so one is kept per process and rebuilt when the locale changes.
 struct CollatorCache {
     std::unique_ptr<icu::Collator> collator;
+    // Ranks of the printable ASCII characters (index c - 0x20) for PlainOrderKey; 0 = unusable.
+    bool ranksReady = false;
+    std::uint8_t ranks[95] = {};
 };
 
 CollatorCache& Cache() {
@@ -57,10 +62,67 @@ bool IsAscii(std::string_view s) {
 void SetLocaleName(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(name), status);
-    Cache().collator.reset();
+    Cache() = CollatorCache();
 }
 
 std::string LocaleName() { return icu::Locale::getDefault().getName(); }
+
+namespace {
+
+constexpr char kFirstPlain = 0x20, kLastPlain = 0x7E;
+constexpr int kPlainCount = kLastPlain - kFirstPlain + 1;
+
+std::string RankKey(std::string_view text, const std::uint8_t* ranks) {
+    std::string key(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key[i] = static_cast<char>(ranks[static_cast<unsigned char>(text[i]) - kFirstPlain]);
+    return key;
+}
+
+// Ranks the printable ASCII characters by the collator, then checks on every text of one and
+// two such characters that the rank keys order and equate them as the collator does.
+void BuildRanks(CollatorCache& cache) {
+    cache.ranksReady = true;
+    std::vector<char> chars;
+    for (char c = kFirstPlain; c <= kLastPlain; ++c) chars.push_back(c);
+    std::stable_sort(chars.begin(), chars.end(), [](char a, char b) {
+        return CompareText(std::string_view(&a, 1), std::string_view(&b, 1)) < 0;
+    });
+    std::uint8_t ranks[kPlainCount] = {};
+    std::uint8_t rank = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || CompareText(std::string_view(&chars[i - 1], 1), std::string_view(&chars[i], 1)) != 0)
+            ++rank;
+        ranks[chars[i] - kFirstPlain] = rank;
+    }
+    std::vector<std::pair<std::string, std::string>> texts;  // key, text
+    for (char a = kFirstPlain; a <= kLastPlain; ++a) {
+        texts.emplace_back(RankKey(std::string(1, a), ranks), std::string(1, a));
+        for (char b = kFirstPlain; b <= kLastPlain; ++b) {
+            const std::string t{a, b};
+            texts.emplace_back(RankKey(t, ranks), t);
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        const int byKey = texts[i - 1].first == texts[i].first ? 0 : -1;
+        const int byCollator = CompareText(texts[i - 1].second, texts[i].second);
+        if ((byKey == 0) != (byCollator == 0) || (byKey < 0 && byCollator > 0)) return;
+    }
+    std::copy(std::begin(ranks), std::end(ranks), cache.ranks);
+}
+
+}  // namespace
+
+bool PlainOrderKey(std::string_view text, std::string& key) {
+    for (char c : text)
+        if (c < kFirstPlain || c > kLastPlain) return false;
+    auto& cache = Cache();
+    if (!cache.ranksReady) BuildRanks(cache);
+    if (cache.ranks[0] == 0) return false;  // the check failed for this locale
+    key = RankKey(text, cache.ranks);
+    return true;
+}
 
 std::string UpperCase(std::string_view utf8) {
     if (IsAscii(utf8)) {

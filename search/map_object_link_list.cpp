@@ -9,6 +9,21 @@ namespace ts {
 void TMapObjectLinkList::Clear() {
     entries_.clear();
     sortColumn_ = -1;
+    plainKeys_ = true;
+}
+
+std::string TMapObjectLinkList::KeyOf(const std::string& objectId) {
+    std::string key;
+    if (plainKeys_ && PlainOrderKey(objectId, key)) return key;
+    UseCollationKeys();
+    return CollationKey(objectId);
+}
+
+void TMapObjectLinkList::UseCollationKeys() {
+    if (!plainKeys_) return;
+    // The order stays: among plain IDs both kinds of keys order alike.
+    for (Entry& e : entries_) e.key = CollationKey(e.id);
+    plainKeys_ = false;
 }
 
 std::size_t TMapObjectLinkList::LowerBound(const std::string& key) const {
@@ -17,8 +32,35 @@ std::size_t TMapObjectLinkList::LowerBound(const std::string& key) const {
     return static_cast<std::size_t>(it - entries_.begin());
 }
 
+std::size_t TMapObjectLinkList::LowerBoundFrom(const std::string& key, std::size_t hint) const {
+    const std::size_t n = entries_.size();
+    hint = std::min(hint, n);
+    if (hint > 0 && !(entries_[hint - 1].key < key)) return LowerBound(key);
+    // Everything before hint is below key: gallop forward, then bisect the last step.
+    std::size_t lo = hint, hi = hint, step = 1;
+    while (hi < n && entries_[hi].key < key) {
+        lo = hi + 1;
+        hi = lo + step;
+        step *= 2;
+    }
+    hi = std::min(hi, n);
+    const auto it = std::lower_bound(entries_.begin() + static_cast<long>(lo),
+                                     entries_.begin() + static_cast<long>(hi), key,
+                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+    return static_cast<std::size_t>(it - entries_.begin());
+}
+
+int TMapObjectLinkList::IndexOfFrom(const std::string& objectId, std::size_t& hint) const {
+    std::string key;
+    if (!sorted_ || (plainKeys_ && !PlainOrderKey(objectId, key))) return IndexOf(objectId);
+    if (!plainKeys_) key = CollationKey(objectId);
+    const std::size_t at = LowerBoundFrom(key, hint);
+    hint = at;
+    return at < entries_.size() && entries_[at].key == key ? static_cast<int>(at) : -1;
+}
+
 int TMapObjectLinkList::Add(std::string objectId, TRow row) {
-    std::string key = CollationKey(objectId);
+    std::string key = KeyOf(objectId);
     sortColumn_ = -1;
     if (!sorted_) {
         entries_.push_back({std::move(objectId), std::move(key), std::move(row)});
@@ -34,7 +76,23 @@ int TMapObjectLinkList::Add(std::string objectId, TRow row) {
 void TMapObjectLinkList::Delete(int i) { entries_.erase(entries_.begin() + i); }
 
 int TMapObjectLinkList::IndexOf(const std::string& objectId) const {
-    return IndexOfKey(CollationKey(objectId));
+    std::string key;
+    if (!plainKeys_) return IndexOfKey(CollationKey(objectId));
+    if (PlainOrderKey(objectId, key)) return IndexOfKey(key);
+    // Another kind of ID against plain keys: the locale's comparison itself decides. The order
+    // of plain keys is the locale's, so bisection still holds.
+    if (sorted_) {
+        const auto it = std::lower_bound(entries_.begin(), entries_.end(), objectId,
+                                         [](const Entry& e, const std::string& id) {
+                                             return CompareText(e.id, id) < 0;
+                                         });
+        return it != entries_.end() && SameText(it->id, objectId)
+                   ? static_cast<int>(it - entries_.begin())
+                   : -1;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (SameText(entries_[i].id, objectId)) return static_cast<int>(i);
+    return -1;
 }
 
 int TMapObjectLinkList::IndexOfKey(const std::string& key) const {
@@ -94,6 +152,7 @@ void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
     if (&source == this) return;
     entries_ = source.entries_;
     sorted_ = source.sorted_;
+    plainKeys_ = source.plainKeys_;
     sortColumn_ = -1;
 }
 
@@ -102,11 +161,18 @@ void TMapObjectLinkList::TakeFrom(TMapObjectLinkList&& source) {
     entries_ = std::move(source.entries_);
     source.entries_.clear();
     sorted_ = source.sorted_;
+    plainKeys_ = source.plainKeys_;
+    source.plainKeys_ = true;
     sortColumn_ = -1;
 }
 
 void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
     if (source.entries_.empty() || &source == this) return;
+    // Keys of the two lists must be of one kind to be compared.
+    if (plainKeys_ != source.plainKeys_) {
+        UseCollationKeys();
+        source.UseCollationKeys();
+    }
     if (!sorted_ || !source.sorted_) {
         for (Entry& e : source.entries_)
             if (IndexOf(e.id) < 0) Add(std::move(e.id), std::move(e.row));

@@ -24,6 +24,10 @@ public:
     void Delete(int i);
     // -1 when absent. Bisection when Sorted, else the first match in list order.
     int IndexOf(const std::string& objectId) const;
+    // The same for a sorted list, searching on from where the previous call ended (hint, which
+    // it updates): rows of a table usually arrive in the order of their IDs, and then each
+    // search costs a step or two instead of a bisection.
+    int IndexOfFrom(const std::string& objectId, std::size_t& hint) const;
 
     bool Sorted() const { return sorted_; }
     // Turning it on sorts the entries by ObjectId; entries with equal IDs all stay.
@@ -66,13 +70,21 @@ public:
 private:
     struct Entry {
         std::string id;
-        std::string key;  // collation key of id
+        std::string key;  // plain or collation key of id, as the list's scheme says
         TRow row;
     };
     std::size_t LowerBound(const std::string& key) const;
+    std::size_t LowerBoundFrom(const std::string& key, std::size_t hint) const;
     int IndexOfKey(const std::string& key) const;
+    // The key of an ID in this list's scheme; a first ID that has no plain key switches the
+    // whole list to collation keys.
+    std::string KeyOf(const std::string& objectId);
+    void UseCollationKeys();
 
     std::vector<Entry> entries_;
+    // While every ID is printable ASCII the keys are the cheap plain keys (same order and
+    // equality as collation keys among such IDs); the two kinds are never mixed in one list.
+    bool plainKeys_ = true;
     bool sorted_ = false;
     int sortColumn_ = -1;
 };

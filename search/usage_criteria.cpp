@@ -3,7 +3,6 @@
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
-#include "search/object_id_index.h"
 #include "search/variant_text.h"
 
 namespace ts {
@@ -128,7 +127,7 @@ void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& 
         ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
         for (; !cursor->Eof(); cursor->Next()) {
             TRow row = ReadRow(*cursor, columns);
-            work.Add(DisplayText(cursor->Value(0)), std::move(row));
+            work.Add(cursor->Text(0), std::move(row));
         }
     } catch (...) {
         work.SetSorted(true);
@@ -139,12 +138,12 @@ void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& 
 
 void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList& accumulator,
                                 bool intersect) {
-    const TObjectIdIndex index(accumulator);
+    std::size_t hint = 0;
     std::vector<bool> found(static_cast<std::size_t>(accumulator.Count()), false);
     std::vector<Column> columns;
     ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
     for (; !cursor->Eof(); cursor->Next()) {
-        const int a = index.Find(DisplayText(cursor->Value(0)));
+        const int a = accumulator.IndexOfFrom(cursor->Text(0), hint);
         if (a < 0) continue;
         found[static_cast<std::size_t>(a)] = true;
         // Straight into the accumulator's row: only texts other than "< пусто >" and

@@ -29,6 +29,40 @@ TEST(MapObjectLinkList, SortedKeepsOrderIgnoresCaseAndDuplicates) {
     EXPECT_EQ(list.SortColumn(), -1);
 }
 
+TEST(MapObjectLinkList, PlainAndOtherIdsMeetInOneOrder) {
+    // Plain IDs use cheap keys until the first other ID; lookups and merges work across both.
+    TMapObjectLinkList list;
+    list.SetSorted(true);
+    for (const char* id : {"b-2", "A_1", "b-10"}) list.Add(id, {id});
+    EXPECT_EQ(list.IndexOf("Ж9"), -1);
+    EXPECT_EQ(list.IndexOf("ＡＢ"), -1);
+    EXPECT_EQ(list.IndexOf("B-2"), 2);  // A_1 b-10 b-2
+    list.Add("Ж9", {"Ж9"});
+    list.Add("a_1", {"dup"});  // the same ID, ignoring case
+    EXPECT_EQ(Ids(list), "Ж9|A_1|b-10|b-2");
+    EXPECT_EQ(list.IndexOf("ж9"), 0);
+    EXPECT_EQ(list.IndexOf("B-10"), 2);
+
+    TMapObjectLinkList plain;
+    plain.SetSorted(true);
+    for (const char* id : {"c", "B-2", "a_1"}) plain.Add(id, {id});
+    list.AddNewFrom(std::move(plain));
+    EXPECT_EQ(Ids(list), "Ж9|A_1|b-10|b-2|c");
+}
+
+TEST(MapObjectLinkList, SearchingOnFromAHintFindsWhatBisectionFinds) {
+    TMapObjectLinkList list;
+    for (int i = 0; i < 300; i += 3) list.Add("ID-" + std::to_string(1000 + i), {});
+    list.Add("ID-1003", {});  // a repeated ID: the first of them is found
+    list.SetSorted(true);
+    std::vector<std::string> asked;
+    for (int i = 0; i < 310; ++i) asked.push_back("id-" + std::to_string(1000 + i));  // in order
+    for (int i = 309; i >= 0; i -= 7) asked.push_back("ID-" + std::to_string(1000 + i));  // back
+    asked.push_back("Ж");
+    std::size_t hint = 0;
+    for (const std::string& id : asked) EXPECT_EQ(list.IndexOfFrom(id, hint), list.IndexOf(id)) << id;
+}
+
 TEST(MapObjectLinkList, TurningSortedOnKeepsRepeatedIds) {
     TMapObjectLinkList work;
     for (const char* id : {"3", "1", "3", "2"}) work.Add(id, {id});
