@@ -5,16 +5,6 @@
 namespace ts::demo {
 namespace {
 
-TTemplateItem& AddItem(TSearchTemplate& t, const char* name, bool searchable = true,
-                       const char* lookup = "", const char* code = "", const char* label = "") {
-    auto item = std::make_unique<TTemplateItem>();
-    item->Name = name;
-    item->Searchable = searchable;
-    item->LookupTable = lookup;
-    item->LookupCodeField = code;
-    item->LookupNameField = label;
-    return *t.Add(std::move(item));
-}
 
 std::unique_ptr<TBitmap> Icon(std::uint32_t (*pixel)(int, int)) {
     auto icon = std::make_unique<TBitmap>();
@@ -51,18 +41,18 @@ void FillSampleSearchData(TTemplateSearchData& data) {
     addresses->MenuPath = "С&ервис\\&Поиск по шаблону\\&Адреса";
     addresses->ToolbarName = "Поиск по шаблону";
     addresses->Icon = Icon([](int x, int y) -> std::uint32_t { return (x + y) % 2 ? 0x2060C0 : 0xFFFFFF; });
-    AddItem(*addresses, "Улица", true, "streets", "code", "name");
-    AddItem(*addresses, "Дом");
-    AddItem(*addresses, "Корпус", false);
+    addresses->AddItem("Улица", true, "streets", "code", "name");
+    addresses->AddItem("Дом");
+    addresses->AddItem("Корпус", false);
     TSearchTemplate& a = *data.Templates.Add(std::move(addresses));
 
     auto buildings = std::make_unique<TSearchTemplate>();
     buildings->Name = "Здания";
     buildings->MenuPath = "Поиск";
-    AddItem(*buildings, "Тип здания", true, "building_types", "type_code", "type_name");
-    AddItem(*buildings, "Этажность");
-    AddItem(*buildings, "Материал стен");
-    AddItem(*buildings, "Примечание", false);
+    buildings->AddItem("Тип здания", true, "building_types", "type_code", "type_name");
+    buildings->AddItem("Этажность");
+    buildings->AddItem("Материал стен");
+    buildings->AddItem("Примечание", false);
     TSearchTemplate& b = *data.Templates.Add(std::move(buildings));
 
     auto parcels = std::make_unique<TSearchTemplate>();
@@ -71,9 +61,9 @@ void FillSampleSearchData(TTemplateSearchData& data) {
     parcels->MenuPath = "С&ервис\\&Поиск по шаблону\\Участки";
     parcels->ToolbarName = "Кадастр";
     parcels->Icon = Icon([](int x, int) -> std::uint32_t { return x < 8 ? 0x30A040 : 0xE0E040; });
-    AddItem(*parcels, "Кадастровый номер");
-    AddItem(*parcels, "Владелец");
-    AddItem(*parcels, "Площадь, кв. м", false);
+    parcels->AddItem("Кадастровый номер");
+    parcels->AddItem("Владелец");
+    parcels->AddItem("Площадь, кв. м", false);
     TSearchTemplate& p = *data.Templates.Add(std::move(parcels));
 
     TTemplateUsage& u1 = AddUsage(data, a, "BUILDINGS");

@@ -22,6 +22,17 @@ TTemplateItem* TSearchTemplate::Add(std::unique_ptr<TTemplateItem> item) {
     return items_.back().get();
 }
 
+TTemplateItem& TSearchTemplate::AddItem(std::string name, bool searchable, std::string lookupTable,
+                                        std::string codeField, std::string nameField) {
+    auto item = std::make_unique<TTemplateItem>();
+    item->Name = std::move(name);
+    item->Searchable = searchable;
+    item->LookupTable = std::move(lookupTable);
+    item->LookupCodeField = std::move(codeField);
+    item->LookupNameField = std::move(nameField);
+    return *Add(std::move(item));
+}
+
 std::unique_ptr<TTemplateItem> TSearchTemplate::Remove(TTemplateItem* item) {
     const auto it = std::find_if(items_.begin(), items_.end(),
                                  [item](const auto& p) { return p.get() == item; });

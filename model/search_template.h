@@ -28,6 +28,9 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     TTemplateItem& Items(int index) const;
     TTemplateItem* Add(std::unique_ptr<TTemplateItem> item);
+    // A new item at the end, for code that builds templates.
+    TTemplateItem& AddItem(std::string name, bool searchable = true, std::string lookupTable = {},
+                           std::string codeField = {}, std::string nameField = {});
     // Takes the item out of the template and hands it to the caller.
     std::unique_ptr<TTemplateItem> Remove(TTemplateItem* item);
     void Exchange(int i, int j);

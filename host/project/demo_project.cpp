@@ -606,16 +606,6 @@ INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('oper
 
 // ---- The search data: three templates with their usages.
 
-ts::TTemplateItem& AddItem(ts::TSearchTemplate& t, const char* name, bool searchable = true,
-                           const char* lookup = "", const char* code = "", const char* label = "") {
-    auto item = std::make_unique<ts::TTemplateItem>();
-    item->Name = name;
-    item->Searchable = searchable;
-    item->LookupTable = lookup;
-    item->LookupCodeField = code;
-    item->LookupNameField = label;
-    return *t.Add(std::move(item));
-}
 
 ts::TTemplateUsage& AddUsage(ts::TTemplateSearchData& data, const ts::TSearchTemplate& t,
                              const char* layer) {
@@ -657,10 +647,10 @@ void TDemoWriter::WriteSearchData() {
     address->Icon = Icon([](int x, int y) -> std::uint32_t {
         return (y > 7 - x / 2 && y > x / 2 - 1 && x > 2 && x < 13) ? 0xC03020 : 0xFFFFFF;
     });
-    AddItem(*address, "Улица", true, "streets", "code", "name");
-    AddItem(*address, "Дом");
-    AddItem(*address, "Корпус", false);
-    AddItem(*address, "Индекс", false);
+    address->AddItem("Улица", true, "streets", "code", "name");
+    address->AddItem("Дом");
+    address->AddItem("Корпус", false);
+    address->AddItem("Индекс", false);
     const TSearchTemplate& a = *data.Templates.Add(std::move(address));
 
     auto described = std::make_unique<TSearchTemplate>();
@@ -670,12 +660,12 @@ void TDemoWriter::WriteSearchData() {
     described->Icon = Icon([](int x, int y) -> std::uint32_t {
         return (x % 5 == 0 || y % 5 == 0) ? 0x404040 : 0xE0C080;
     });
-    AddItem(*described, "Тип здания", true, "building_types", "type_code", "type_name");
-    AddItem(*described, "Этажность");
-    AddItem(*described, "Материал стен");
-    AddItem(*described, "Примечание");
-    AddItem(*described, "Состояние");
-    AddItem(*described, "Дата постройки", false);
+    described->AddItem("Тип здания", true, "building_types", "type_code", "type_name");
+    described->AddItem("Этажность");
+    described->AddItem("Материал стен");
+    described->AddItem("Примечание");
+    described->AddItem("Состояние");
+    described->AddItem("Дата постройки", false);
     const TSearchTemplate& d = *data.Templates.Add(std::move(described));
 
     auto street = std::make_unique<TSearchTemplate>();
@@ -683,9 +673,9 @@ void TDemoWriter::WriteSearchData() {
     street->ShortCut = 0x4000 | 0x2000 | 'U';
     street->MenuPath = "&Поиск\\Объекты на &улице";
     street->ToolbarName = "Поиск по шаблону";
-    AddItem(*street, "Улица", true, "streets", "code", "name");
-    AddItem(*street, "Номер");
-    AddItem(*street, "Описание", false);
+    street->AddItem("Улица", true, "streets", "code", "name");
+    street->AddItem("Номер");
+    street->AddItem("Описание", false);
     const TSearchTemplate& s = *data.Templates.Add(std::move(street));
 
     TTemplateUsage& u1 = AddUsage(data, a, "BUILDINGS");
