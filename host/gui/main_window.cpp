@@ -129,13 +129,13 @@ void TMainWindow::RebuildAddOnCommands() {
 
     std::vector<QAction*> actions(macros_.size(), nullptr);
     AddMenuItems(menuBar(), tree, actions);
-    for (const TToolbarSpec& spec : toolbars) {
-        QToolBar* toolbar = addToolBar(Q(spec.Name));
-        toolbar->setObjectName(Q(spec.Name));
+    for (const TToolbarSpec& bar : toolbars) {
+        QToolBar* toolbar = addToolBar(Q(bar.Name));
+        toolbar->setObjectName(Q(bar.Name));
         // The add-ons draw their glyphs 16 pixels wide; larger icons would only add padding.
         toolbar->setIconSize(QSize(16, 16));
         addOnItems_.emplace_back(toolbar);
-        for (int index : spec.Macros) {
+        for (int index : bar.Macros) {
             if (!actions[index]) actions[index] = MakeMacroAction(index, Q(macros_[index].Caption));
             toolbar->addAction(actions[index]);
         }

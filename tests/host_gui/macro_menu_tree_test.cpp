@@ -92,9 +92,9 @@ TEST(ToolbarSpecsTest, ButtonsGoToTheNamedToolbarOrTheirAddOnsWhenTheyHaveAnImag
         Macro("A\\-", "", 0),        // separator records have no button
     };
     std::string text;
-    for (const TToolbarSpec& spec : BuildToolbarSpecs(macros)) {
-        text += spec.Name + ":";
-        for (int index : spec.Macros) text += " " + std::to_string(index);
+    for (const TToolbarSpec& bar : BuildToolbarSpecs(macros)) {
+        text += bar.Name + ":";
+        for (int index : bar.Macros) text += " " + std::to_string(index);
         text += ";";
     }
     EXPECT_EQ(text, "Поиск: 0 3;Модуль: 2;поиск: 4;");

@@ -66,20 +66,20 @@ TSearchTemplate& CityFixture::AddTemplate(const std::string& name,
                                           const std::vector<std::string>& items) {
     auto t = std::make_unique<TSearchTemplate>();
     t->Name = name;
-    for (std::string spec : items) {
+    for (std::string text : items) {
         auto item = std::make_unique<TTemplateItem>();
-        if (!spec.empty() && spec[0] == '-') {
+        if (!text.empty() && text[0] == '-') {
             item->Searchable = false;
-            spec.erase(0, 1);
+            text.erase(0, 1);
         }
-        const auto at = spec.find("@lookup");
+        const auto at = text.find("@lookup");
         if (at != std::string::npos) {
-            spec.erase(at);
+            text.erase(at);
             item->LookupTable = "streets";
             item->LookupCodeField = "code";
             item->LookupNameField = "name";
         }
-        item->Name = spec;
+        item->Name = text;
         t->Add(std::move(item));
     }
     return *data_.Templates.Add(std::move(t));

@@ -21,9 +21,9 @@ public:
     CityFixture();
     ~CityFixture();
 
-    // Item spec: "Name" searchable, "-Name" shown only, "Name@lookup" over streets.
+    // Items: "Name" searchable, "-Name" shown only, "Name@lookup" over streets.
     TSearchTemplate& AddTemplate(const std::string& name, const std::vector<std::string>& items);
-    // Link spec per item name: table, field, options, partial mode.
+    // Links by item name: table, field, options, partial mode.
     struct Link {
         std::string item, table, field;
         std::uint16_t options = 0;

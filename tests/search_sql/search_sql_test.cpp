@@ -23,7 +23,7 @@ std::string Explain(CityFixture& city, const std::string& templateName,
 
 struct OneFieldCase {
     const char* name;
-    const char* item;  // item spec of the template's one field
+    const char* item;  // the template's one field, as AddTemplate takes it
     const char* field;
     std::uint16_t options;
     std::uint8_t mode;
