@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "platform/locale_rules.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Real widgets (and the module's windows and message boxes) without a display, and the same
+    // on every machine.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Cyrillic must upper-case and compare as a Russian user's machine does.
     ts::SetLocaleName("ru_RU");
     QApplication app(argc, argv);
