@@ -11,15 +11,10 @@ namespace {
 constexpr char kUnit[] = "SearchTemplates";
 }
 
-TTemplateItem& TSearchTemplate::Items(int index) const {
-    TS_ASSERT(index >= 0 && index < Count(), kUnit);
-    return *items_[static_cast<std::size_t>(index)];
-}
+TTemplateItem& TSearchTemplate::Items(int index) const { return ItemAt(items_, index, kUnit); }
 
 TTemplateItem* TSearchTemplate::Add(std::unique_ptr<TTemplateItem> item) {
-    TS_ASSERT(item != nullptr, kUnit);
-    items_.push_back(std::move(item));
-    return items_.back().get();
+    return AppendItem(items_, std::move(item), kUnit);
 }
 
 TTemplateItem& TSearchTemplate::AddItem(std::string name, bool searchable, std::string lookupTable,
@@ -34,12 +29,7 @@ TTemplateItem& TSearchTemplate::AddItem(std::string name, bool searchable, std::
 }
 
 std::unique_ptr<TTemplateItem> TSearchTemplate::Remove(TTemplateItem* item) {
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [item](const auto& p) { return p.get() == item; });
-    if (it == items_.end()) return nullptr;
-    auto owned = std::move(*it);
-    items_.erase(it);
-    return owned;
+    return TakeItem(items_, item);
 }
 
 void TSearchTemplate::Exchange(int i, int j) {

@@ -1,30 +1,20 @@
 #include "model/search_template_list.h"
 
-#include <algorithm>
-
 #include "model/stream_io.h"
 #include "platform/errors.h"
 
 namespace ts {
 
 TSearchTemplate& TSearchTemplateList::Items(int index) const {
-    TS_ASSERT(index >= 0 && index < Count(), "SearchTemplates");
-    return *items_[static_cast<std::size_t>(index)];
+    return ItemAt(items_, index, "SearchTemplates");
 }
 
 TSearchTemplate* TSearchTemplateList::Add(std::unique_ptr<TSearchTemplate> t) {
-    TS_ASSERT(t != nullptr, "SearchTemplates");
-    items_.push_back(std::move(t));
-    return items_.back().get();
+    return AppendItem(items_, std::move(t), "SearchTemplates");
 }
 
 std::unique_ptr<TSearchTemplate> TSearchTemplateList::Remove(TSearchTemplate* t) {
-    const auto it =
-        std::find_if(items_.begin(), items_.end(), [t](const auto& p) { return p.get() == t; });
-    if (it == items_.end()) return nullptr;
-    auto owned = std::move(*it);
-    items_.erase(it);
-    return owned;
+    return TakeItem(items_, t);
 }
 
 void TSearchTemplateList::Clear() { FreeListItems(items_); }

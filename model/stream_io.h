@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/owning_list.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -20,15 +21,6 @@ void WriteStr(TStream& stream, std::string_view utf8);
 std::string ReadStr(TStream& stream);
 // The same, without the conversion to UTF-8.
 std::string ReadStrBytes(TStream& stream);
-
-template <class T>
-using OwningList = std::vector<std::unique_ptr<T>>;
-
-// Frees the objects from the last to the first.
-template <class T>
-void FreeListItems(OwningList<T>& list) {
-    while (!list.empty()) list.pop_back();
-}
 
 // A 32-bit signed count, then the records in list order.
 template <class T, class WriteOne>

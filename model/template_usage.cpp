@@ -7,14 +7,11 @@
 namespace ts {
 
 TTemplateFieldLink& TTemplateUsage::Items(int index) const {
-    TS_ASSERT(index >= 0 && index < Count(), "TemplateUsages");
-    return *links_[static_cast<std::size_t>(index)];
+    return ItemAt(links_, index, "TemplateUsages");
 }
 
 TTemplateFieldLink* TTemplateUsage::Add(std::unique_ptr<TTemplateFieldLink> link) {
-    TS_ASSERT(link != nullptr, "TemplateUsages");
-    links_.push_back(std::move(link));
-    return links_.back().get();
+    return AppendItem(links_, std::move(link), "TemplateUsages");
 }
 
 void TTemplateUsage::SaveToStream(TStream& stream) const {

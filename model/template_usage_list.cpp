@@ -1,7 +1,5 @@
 #include "model/template_usage_list.h"
 
-#include <algorithm>
-
 #include "addon/interfaces/tavra_automation.h"
 #include "model/stream_io.h"
 #include "platform/errors.h"
@@ -9,23 +7,15 @@
 namespace ts {
 
 TTemplateUsage& TTemplateUsageList::Items(int index) const {
-    TS_ASSERT(index >= 0 && index < Count(), "TemplateUsages");
-    return *items_[static_cast<std::size_t>(index)];
+    return ItemAt(items_, index, "TemplateUsages");
 }
 
 TTemplateUsage* TTemplateUsageList::Add(std::unique_ptr<TTemplateUsage> usage) {
-    TS_ASSERT(usage != nullptr, "TemplateUsages");
-    items_.push_back(std::move(usage));
-    return items_.back().get();
+    return AppendItem(items_, std::move(usage), "TemplateUsages");
 }
 
 std::unique_ptr<TTemplateUsage> TTemplateUsageList::Remove(TTemplateUsage* usage) {
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [usage](const auto& p) { return p.get() == usage; });
-    if (it == items_.end()) return nullptr;
-    auto owned = std::move(*it);
-    items_.erase(it);
-    return owned;
+    return TakeItem(items_, usage);
 }
 
 void TTemplateUsageList::Clear() { FreeListItems(items_); }
