@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "host/project/params_list.h"
+#include "host/project/text_list.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -133,7 +133,7 @@ bool THostAddOns::ExecuteMacro(const THostMacro& macro, std::int32_t param) {
 }
 
 void THostAddOns::Notify(std::int32_t code, const std::vector<std::string>& items) {
-    const auto params = ts::MakeCom<TParamsList>(items, session_->ErrorLog());
+    const auto params = MakeParamsList(items, session_->ErrorLog());
     for (const auto& addOn : addOns_) {
         if (!addOn->Connected()) continue;
         const std::size_t before = session_->ReportedErrors().size();

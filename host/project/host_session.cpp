@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "host/project/host_environment.h"
-#include "host/project/ids_list.h"
+#include "host/project/text_list.h"
 #include "host/project/tavra_db.h"
 #include "host/project/tavra_main_window.h"
 #include "host/project/tavra_map.h"
@@ -115,10 +115,6 @@ void THostSession::ShowRect(const ts::TavraRect& rect, int mode) {
     Notify([&](TSessionListener& l) { l.RectShown(rect, mode); });
 }
 
-ts::ComPtr<ts::IGvIDsList> THostSession::MakeIdsList(std::vector<std::string> ids) {
-    return ts::MakeCom<TIdsList>(std::move(ids), errorLog_);
-}
-
 // IGvAddOnManager
 
 ts::HRESULT THostSession::GetMainWindow(ts::WindowHandle& window) {
@@ -187,7 +183,7 @@ ts::HRESULT THostSession::GetLayerTables(const ts::TGvId& layerId, ts::IGvIDsLis
             throw ts::EError("The project has no layer with ID \"" + layerId.Str() + "\"");
         std::vector<std::string> ids;
         for (auto& table : project.LayerTables(layerId.Str())) ids.push_back(table.Id);
-        *tableIds = MakeIdsList(std::move(ids)).Detach();
+        *tableIds = MakeIdsList(std::move(ids), errorLog_).Detach();
         return ts::S_OK;
     });
 }
@@ -223,7 +219,7 @@ ts::HRESULT THostSession::GetMapLayers(const ts::TGvId& mapId, ts::IGvIDsList** 
             throw ts::EError("The project has no map with ID \"" + mapId.Str() + "\"");
         std::vector<std::string> ids;
         for (auto& layer : project.MapLayers(mapId.Str())) ids.push_back(layer.Id);
-        *layerIds = MakeIdsList(std::move(ids)).Detach();
+        *layerIds = MakeIdsList(std::move(ids), errorLog_).Detach();
         return ts::S_OK;
     });
 }
@@ -246,7 +242,7 @@ ts::HRESULT THostSession::GetMaps(ts::IGvIDsList** mapIds) {
         if (!mapIds) throw ts::EError("GetMaps was given no place for the list");
         std::vector<std::string> ids;
         for (auto& map : Project().Maps()) ids.push_back(map.Id);
-        *mapIds = MakeIdsList(std::move(ids)).Detach();
+        *mapIds = MakeIdsList(std::move(ids), errorLog_).Detach();
         return ts::S_OK;
     });
 }

@@ -115,7 +115,6 @@ private:
     ts::HRESULT Guard(const char* source, Body&& body);
     template <class Event>
     void Notify(Event&& event);
-    ts::ComPtr<ts::IGvIDsList> MakeIdsList(std::vector<std::string> ids);
 
     std::string userName_;
     TSettingsStore settings_;

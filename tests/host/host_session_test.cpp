@@ -7,7 +7,7 @@
 
 #include "host/project/host_environment.h"
 #include "host/project/ole_date.h"
-#include "host/project/params_list.h"
+#include "host/project/text_list.h"
 #include "platform/errors.h"
 #include "tests/host/project_fixture.h"
 
@@ -207,7 +207,7 @@ TEST_F(VillageSession, IdListsFollowTheProjectsOrder) {
 
 TEST_F(VillageSession, NotificationParametersAreShortStringsByIndex) {
     // A deleted-object notification carries the object ID as item 4.
-    auto params = ts::MakeCom<TParamsList>(
+    auto params = MakeParamsList(
         std::vector<std::string>{"128", "VIL", "HOUSES", "", "ОБЪЕКТ-0000000001234"},
         session_->ErrorLog());
     std::int32_t count = 0;
