@@ -13,6 +13,17 @@ constexpr GUID kOtherClassId = MakeGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}"
 
 using ModuleEntryTest = AddOnTest;
 
+// A test host whose project stores search data with one template of this name.
+ComPtr<TestHost> HostServing(const char* templateName) {
+    TTemplateSearchData data;
+    data.Templates.Add(std::make_unique<TSearchTemplate>())->Name = templateName;
+    auto host = MakeCom<TestHost>();
+    TMemoryStream image;
+    data.SaveToStream(image);
+    host->Serve(image.Bytes());
+    return host;
+}
+
 TEST_F(ModuleEntryTest, ClassObjectIsFoundOnlyForTheAddOnClass) {
     LoadedModule module;
     void* out = reinterpret_cast<void*>(0x1);
@@ -47,14 +58,7 @@ TEST_F(ModuleEntryTest, FactoryMakesANewProxyPerRequestAllForTheOneAddOn) {
     EXPECT_NE(first.Get(), second.Get());
 
     // Data loaded through one proxy is what the other one publishes.
-    TTemplateSearchData data;
-    auto t = std::make_unique<TSearchTemplate>();
-    t->Name = "Улицы";
-    data.Templates.Add(std::move(t));
-    auto host = MakeCom<TestHost>();
-    TMemoryStream image;
-    data.SaveToStream(image);
-    host->Serve(image.Bytes());
+    auto host = HostServing("Улицы");
     ASSERT_EQ(first->Connect(host.Get()), S_OK);
     ComPtr<IGvMacroAttrsList> list;
     ASSERT_EQ(second->GetMacros(list.Put()), S_OK);
@@ -95,14 +99,7 @@ TEST_F(ModuleEntryTest, CanUnloadNowOnlyWithoutLiveProxiesAndLocks) {
 TEST_F(ModuleEntryTest, UnloadsCleanlyAndComesBackWithFreshState) {
     {
         LoadedModule module;
-        TTemplateSearchData data;
-        auto t = std::make_unique<TSearchTemplate>();
-        t->Name = "Дома";
-        data.Templates.Add(std::move(t));
-        auto host = MakeCom<TestHost>();
-        TMemoryStream image;
-        data.SaveToStream(image);
-        host->Serve(image.Bytes());
+        auto host = HostServing("Дома");
         auto addOn = module.CreateAddOn();
         ASSERT_EQ(addOn->Connect(host.Get()), S_OK);
         ASSERT_EQ(addOn->Disconnect(), S_OK);
