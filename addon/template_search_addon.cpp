@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "addon/bitmap_stream.h"
+#include "admin/template_search_options_form.h"
 #include "addon/module_bitmaps.h"
 #include "model/host_stream.h"
 #include "platform/cp1251.h"
@@ -129,8 +130,29 @@ void TTemplateSearchAddOn::ExecuteMacro(std::int32_t id, std::int32_t) {
 
 void TTemplateSearchAddOn::ShowOptions() {
     CheckAdministrator();
-    // Not yet: the options dialog on Data, and on a change closing the search windows and
-    // writing Data back into the project stream.
+    TTemplateSearchOptionsForm form;
+    form.SetData(context_, Data);
+    if (form.ShowModal() != TDllForm::kModalOk || !form.Differs(Data)) return;
+    // The search windows show templates of Data, which is about to be replaced: they close
+    // first, while their templates still exist.
+    CloseSearchForms();
+    form.GetData(Data);
+    SaveData();
+}
+
+void TTemplateSearchAddOn::SaveData() {
+    ComPtr<IStream> stream;
+    try {
+        stream = CreateMemoryIStream();
+    } catch (const std::bad_alloc&) {
+        throw EError(kSaveNoMemoryText);
+    }
+    TMemoryStream buffer;
+    Data.SaveToStream(buffer);
+    buffer.SetPosition(0);
+    CopyBufferToHostStream(buffer, *stream);
+    GISDatabase.Call(&IGvGISDatabase::WriteStream, TGvShortName::From(kSearchDataStreamName),
+                     stream.Get());
 }
 
 void TTemplateSearchAddOn::CheckAdministrator() {
@@ -215,6 +237,24 @@ bool TTemplateSearchAddOn::GetMacroBitmap(IStream* dest, std::int32_t id) {
     if (!t || !t->Icon || t->Icon->Empty()) return false;
     WriteBitmapToStream(dest, *t->Icon);
     return true;
+}
+
+IGvGISDatabase& TTemplateSearchAddOn::TContext::GISDatabase() const {
+    if (!addOn_.GISDatabase) throw EError(kNotConnectedText);
+    return *addOn_.GISDatabase.Get();
+}
+
+IGvMapProject& TTemplateSearchAddOn::TContext::MapProject() const {
+    if (!addOn_.MapProject) throw EError(kNotConnectedText);
+    return *addOn_.MapProject.Get();
+}
+
+HRESULT TTemplateSearchAddOn::TContext::CheckResult(HRESULT code) const {
+    return CheckHostResult(code);
+}
+
+ComPtr<ITavraApplication> TTemplateSearchAddOn::TContext::Application() const {
+    return addOn_.HostApplication();
 }
 
 ComPtr<ITavraApplication> TTemplateSearchAddOn::HostApplication() const {

@@ -10,6 +10,7 @@
 #include "addon/gv_custom_addon.h"
 #include "addon/interfaces/tavra_automation.h"
 #include "model/template_search_data.h"
+#include "search/addon_context.h"
 
 namespace ts {
 
@@ -33,6 +34,8 @@ inline constexpr char kByTemplateBitmapResource[] = "TEMPLATESEARCH_BYTEMPLATE";
 
 inline constexpr char kLoadNoMemoryText[] =
     "Ошибка загрузки данных поиска по шаблону: Недостаточно памяти";
+inline constexpr char kSaveNoMemoryText[] =
+    "Ошибка сохранения данных поиска по шаблону: Недостаточно памяти";
 inline constexpr char kAdminOnlyText[] =
     "Только администратор базы данных, может настроить шаблоны поиска";
 inline constexpr char kNoDatabaseForRightsText[] =
@@ -48,6 +51,9 @@ public:
     ~TTemplateSearchAddOn() override;
 
     TTemplateSearchData Data;
+
+    // What the dialogs reach the host through while this add-on is connected.
+    const TAddOnContext& Context() const { return context_; }
 
     void Connect(IGvAddOnManager* host) override;
     void Disconnect() override;
@@ -70,7 +76,20 @@ public:
     }
 
 private:
+    class TContext final : public TAddOnContext {
+    public:
+        explicit TContext(const TTemplateSearchAddOn& addOn) : addOn_(addOn) {}
+        IGvGISDatabase& GISDatabase() const override;
+        IGvMapProject& MapProject() const override;
+        HRESULT CheckResult(HRESULT code) const override;
+        ComPtr<ITavraApplication> Application() const override;
+
+    private:
+        const TTemplateSearchAddOn& addOn_;
+    };
+
     void LoadData();
+    void SaveData();
     void ShowOptions();
     void CheckAdministrator();
     // A pop-up menu of all templates at the mouse cursor; the pick opens its search window.
@@ -83,6 +102,7 @@ private:
     // One window per template; a window's destruction removes its entry (the windows are
     // owned by Qt, not by this map).
     std::map<const TSearchTemplate*, TTemplateSearchForm*> searchForms_;
+    TContext context_{*this};
 };
 
 }  // namespace ts

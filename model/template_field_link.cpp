@@ -11,9 +11,16 @@ std::string ReadIdStr(TStream& stream) {
     return Cp1251ToUtf8(bytes);
 }
 
+void WriteIdStr(TStream& stream, std::string_view utf8) {
+    std::string bytes = Utf8ToCp1251(utf8);
+    if (bytes.size() > kMaxIdBytes) bytes.resize(kMaxIdBytes);
+    stream.WriteValue<std::int32_t>(static_cast<std::int32_t>(bytes.size()));
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
 void TTemplateFieldLink::SaveToStream(TStream& stream) const {
     WriteStr(stream, ItemName);
-    WriteStr(stream, LinkTable);
+    WriteIdStr(stream, LinkTable);
     WriteStr(stream, LinkField);
     stream.WriteValue<std::uint16_t>(Options);
     stream.WriteValue<std::uint8_t>(PartialMode);

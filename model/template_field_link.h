@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
@@ -42,5 +43,7 @@ public:
 
 // Reads a text and keeps at most its first 15 bytes.
 std::string ReadIdStr(TStream& stream);
+// Writes at most the first 15 cp1251 bytes of the ID, so that what is stored is what is read.
+void WriteIdStr(TStream& stream, std::string_view utf8);
 
 }  // namespace ts

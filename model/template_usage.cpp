@@ -16,7 +16,7 @@ TTemplateFieldLink* TTemplateUsage::Add(std::unique_ptr<TTemplateFieldLink> link
 
 void TTemplateUsage::SaveToStream(TStream& stream) const {
     WriteStr(stream, TemplateName);
-    WriteStr(stream, LayerId);
+    WriteIdStr(stream, LayerId);
     WriteList(stream, links_,
               [](TStream& s, const TTemplateFieldLink& link) { link.SaveToStream(s); });
 }

@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 
 namespace ts {
 namespace {
@@ -49,8 +52,32 @@ int TDllForm::ShowModal() {
 }
 
 void TDllForm::EndModal(int result) {
+    if (modalLoop_ && !CloseQuery(result)) return;
     modalResult_ = result;
     if (modalLoop_) modalLoop_->exit(result);
+}
+
+void TDllForm::CenterOnScreen() {
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TDllForm::SetDialogButtons(QPushButton* ok, QPushButton* cancel) {
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { EndModal(kModalOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { EndModal(kModalCancel); });
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, ok, [ok] {
+            if (ok->isEnabled()) ok->click();
+        });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 }
 
 void TDllForm::SetErrorBoxHook(TErrorBoxHook hook) { ErrorBoxHook() = std::move(hook); }
@@ -66,7 +93,12 @@ void TDllForm::ShowError(const std::string& text) {
 
 void TDllForm::closeEvent(QCloseEvent* event) {
     if (IsModal()) {
-        EndModal(kModalCancel);
+        if (!CloseQuery(kModalCancel)) {
+            event->ignore();
+            return;
+        }
+        modalResult_ = kModalCancel;
+        modalLoop_->exit(kModalCancel);
     } else if (FreeOnClose()) {
         deleteLater();
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 class QEventLoop;
+class QPushButton;
 
 namespace ts {
 
@@ -37,6 +38,14 @@ public:
     bool IsModal() const { return modalLoop_ != nullptr; }
     void EndModal(int result);
 
+    // Centres the window on the screen of its owner (else the primary screen); dialogs call it
+    // once their size is set.
+    void CenterOnScreen();
+
+    // A dialog's default and cancel buttons: Enter presses ok and Esc presses cancel wherever
+    // the focus is; ok ends the modal run with kModalOk and cancel with kModalCancel.
+    void SetDialogButtons(QPushButton* ok, QPushButton* cancel);
+
     // Where error texts go; tests install a hook to capture them instead of blocking on a
     // modal box. An empty hook restores the message box.
     using TErrorBoxHook = std::function<void(QWidget* owner, const QString& text)>;
@@ -55,6 +64,8 @@ public:
     }
 
 protected:
+    // Asked before a modal run ends with result; false keeps the window open.
+    virtual bool CloseQuery(int /*result*/) { return true; }
     // Whether a modeless window is destroyed when it is closed.
     virtual bool FreeOnClose() const { return false; }
     void closeEvent(QCloseEvent* event) override;

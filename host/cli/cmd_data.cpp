@@ -1,6 +1,10 @@
-// tavra data export|import|show: moves the search definitions between projects and prints them.
+// tavra data export|import|show: moves the search definitions between projects, as the stored
+// image or as JSON text, and prints them.
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -8,6 +12,7 @@
 
 #include "host/cli/commands.h"
 #include "host/project/project_database.h"
+#include "host/project/search_data_json.h"
 #include "model/template_search_data.h"
 #include "platform/errors.h"
 
@@ -15,7 +20,7 @@ namespace tavra::cli {
 namespace {
 
 constexpr char kDataUsage[] =
-    "usage: tavra data export PROJECT FILE\n"
+    "usage: tavra data export [--json] PROJECT FILE\n"
     "       tavra data import PROJECT FILE\n"
     "       tavra data show PROJECT\n";
 
@@ -33,12 +38,24 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return bytes;
 }
 
+// Written beside the file and renamed over it, so that a failed write leaves the old file.
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string temporary = path + ".tavra-" + std::to_string(getpid());
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw ts::EError("Cannot write " + path);
+    std::error_code error;
+    if (out) std::filesystem::rename(temporary, path, error);
+    if (!out || error) {
+        std::filesystem::remove(temporary, error);
+        throw ts::EError("Cannot write " + path);
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 std::vector<std::uint8_t> StoredSearchData(TProjectDatabase& project) {
@@ -54,17 +71,44 @@ std::string DamageText(const std::string& what, const ts::TLoadReport& report) {
            report.Error + ")";
 }
 
-int Export(const std::string& projectPath, const std::string& file) {
+int Export(const std::string& projectPath, const std::string& file, bool json) {
     auto project = TProjectDatabase::Open(projectPath);
+    if (SameFile(projectPath, file))
+        throw ts::EError(file + " is the project itself; export to another file");
     const auto bytes = StoredSearchData(*project);
-    WriteFile(file, bytes);
-    std::cout << "Exported " << bytes.size() << " bytes of search data to " << file << "\n";
+    if (!json) {
+        WriteFile(file, bytes);
+        std::cout << "Exported " << bytes.size() << " bytes of search data to " << file << "\n";
+        return kOk;
+    }
+    TImageJson converted;
+    try {
+        converted = SearchDataImageToJson(bytes);
+    } catch (const ts::EError& e) {
+        throw ts::EError("The search data of " + projectPath +
+                         " cannot be exported as JSON: " + e.what());
+    }
+    WriteFile(file, std::vector<std::uint8_t>(converted.Json.begin(), converted.Json.end()));
+    if (!converted.SameImage)
+        std::cerr << "tavra data export: note: the stored image is not in the form the add-on "
+                     "writes; the JSON holds the data as the add-on reads it\n";
+    std::cout << "Exported the search data as JSON (" << converted.Json.size() << " bytes) to "
+              << file << "\n";
     return kOk;
 }
 
 int Import(const std::string& projectPath, const std::string& file) {
     auto project = TProjectDatabase::Open(projectPath);
-    const auto bytes = ReadFile(file);
+    auto bytes = ReadFile(file);
+    const bool json = LooksLikeJson(bytes);
+    if (json) {
+        try {
+            bytes = SearchDataJsonToImage(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const ESearchDataJson& e) {
+            throw ts::EError(file + ": " + e.what() + "; nothing was imported");
+        }
+    }
     ts::TMemoryStream stream(bytes);
     ts::TTemplateSearchData data;
     const ts::TLoadReport report = data.LoadFromStreamReporting(stream);
@@ -75,7 +119,7 @@ int Import(const std::string& projectPath, const std::string& file) {
                   << " bytes after the end of the search data are stored as they are\n";
     project->WriteStream(ts::kSearchDataStreamName, bytes);
     std::cout << "Imported " << data.Templates.Count() << " templates and " << data.Usages.Count()
-              << " usages into " << projectPath << "\n";
+              << " usages into " << projectPath << (json ? " from JSON" : "") << "\n";
     return kOk;
 }
 
@@ -199,8 +243,19 @@ int CmdData(const Args& args) {
     if (args.empty()) return DataUsage("no subcommand given");
     const std::string& sub = args[0];
     if (sub == "export" || sub == "import") {
-        if (args.size() != 3) return DataUsage(sub + " takes PROJECT and FILE");
-        return sub == "export" ? Export(args[1], args[2]) : Import(args[1], args[2]);
+        Args positional;
+        bool json = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--json" && sub == "export")
+                json = true;
+            else if (args[i].rfind("--", 0) == 0)
+                return DataUsage(sub + " has no option \"" + args[i] + "\"");
+            else
+                positional.push_back(args[i]);
+        }
+        if (positional.size() != 2) return DataUsage(sub + " takes PROJECT and FILE");
+        return sub == "export" ? Export(positional[0], positional[1], json)
+                               : Import(positional[0], positional[1]);
     }
     if (sub == "show") {
         if (args.size() != 2) return DataUsage("show takes PROJECT");

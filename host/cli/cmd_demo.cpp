@@ -49,8 +49,9 @@ int CmdDemo(const Args& args) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
     std::cout << "Wrote " << project << ": " << summary.Buildings << " buildings, " << summary.Roads
-              << " roads, " << summary.Parcels << " parcels, " << summary.Pipes << " water pipes, "
-              << summary.Streets << " streets, 3 search templates in " << seconds << " s\n";
+              << " roads, " << summary.Parcels << " parcels, " << summary.Greenery << " hedges, "
+              << summary.Pipes << " water pipes, " << summary.Streets
+              << " streets, 3 search templates in " << seconds << " s\n";
     return kOk;
 }
 

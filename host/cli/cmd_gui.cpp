@@ -2,6 +2,8 @@
 // connected; on the screen, or rendered offscreen into pictures.
 
 #include <QApplication>
+#include <QDir>
+#include <algorithm>
 #include <iostream>
 
 #include "host/addons/host_addons.h"
@@ -75,7 +77,9 @@ int CmdScreenshot(const Args& args) {
     window.OpenProject(args[0]);
     const std::vector<std::string> written = WriteScreenshots(window, *session, args[1]);
     for (const std::string& path : written) std::cout << "Wrote " << path << "\n";
-    if (written.size() < 2)
+    const std::string searchWindow =
+        QDir(QString::fromStdString(args[1])).filePath(kSearchWindowPicture).toStdString();
+    if (std::find(written.begin(), written.end(), searchWindow) == written.end())
         std::cout << "No search window opened; no " << kSearchWindowPicture << "\n";
     return reported ? kError : kOk;
 }

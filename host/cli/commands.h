@@ -20,6 +20,7 @@ int CmdUnregister(const Args& args);  // unregister MODULE
 int CmdInfo(const Args& args);        // info MODULE
 int CmdMacros(const Args& args);      // macros PROJECT
 int CmdSearch(const Args& args);      // search PROJECT TEMPLATE [FIELD=VALUE ...]
+int CmdRights(const Args& args);      // rights PROJECT | rights grant|revoke PROJECT USER
 int CmdGui(const Args& args);         // gui PROJECT
 int CmdScreenshot(const Args& args);  // screenshot PROJECT DIR
 

@@ -18,12 +18,16 @@ const std::map<std::string, Command>& Commands() {
     using namespace tavra::cli;
     static const std::map<std::string, Command> commands = {
         {"demo", {CmdDemo, "demo PROJECT [--objects N]    write the demo city project"}},
-        {"data", {CmdData, "data export PROJECT FILE | data import PROJECT FILE | data show PROJECT"}},
+        {"data",
+         {CmdData,
+          "data export [--json] PROJECT FILE | data import PROJECT FILE | data show PROJECT"}},
         {"register", {CmdRegister, "register MODULE               register an add-on module"}},
         {"unregister", {CmdUnregister, "unregister MODULE             remove a module's registration"}},
         {"info", {CmdInfo, "info MODULE                   print the add-on info record"}},
         {"macros", {CmdMacros, "macros PROJECT                list the macros of the registered add-ons"}},
         {"search", {CmdSearch, "search PROJECT TEMPLATE [FIELD=VALUE ...] [--explain|--count]"}},
+        {"rights",
+         {CmdRights, "rights PROJECT | rights grant|revoke PROJECT USER   database administrators"}},
         {"gui", {CmdGui, "gui PROJECT                   open the project in the host's window"}},
         {"screenshot",
          {CmdScreenshot, "screenshot PROJECT DIR        pictures of the host window, offscreen"}},

@@ -16,7 +16,7 @@
 #include "host/gui/macro_menu_tree.h"
 #include "host/gui/macro_toolbars.h"
 #include "host/gui/map_view.h"
-#include "host/gui/shortcut_keys.h"
+#include "widgets/short_cut_keys.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -147,7 +147,7 @@ void TMainWindow::RebuildAddOnCommands() {
     for (QAction* action : findChildren<QAction*>())
         if (!action->shortcut().isEmpty()) taken.insert(action->shortcut());
     for (std::size_t i = 0; i < macros_.size(); ++i) {
-        const QKeySequence keys = ShortCutToKeySequence(macros_[i].ShortCut);
+        const QKeySequence keys = ts::ShortCutToKeySequence(macros_[i].ShortCut);
         if (keys.isEmpty() || taken.count(keys)) continue;
         const int index = static_cast<int>(i);
         if (!actions[i]) actions[i] = MakeMacroAction(index, Q(macros_[i].Caption));
@@ -177,6 +177,14 @@ QAction* TMainWindow::MakeMacroAction(int index, const QString& text) {
         // A copy: the macro may rebuild the commands while it runs.
         const THostMacro run = macros_[static_cast<std::size_t>(index)];
         addOns_.ExecuteMacro(run, 0);
+        // The macro may have changed what its add-on publishes (an administrator's new
+        // template); asked again once this action's handler is over, as the rebuild deletes it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (session_->HasProject()) RebuildAddOnCommands();
+            },
+            Qt::QueuedConnection);
     });
     addOnItems_.emplace_back(action);
     return action;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/project/host_environment.h"
@@ -255,6 +257,18 @@ std::string PersonName(TDemoRandom& random) {
     return FemaleForm(surname) + " " + random.Pick(kFemaleNames) + " " + patronymic;
 }
 
+// A stand-in for a photo of the building: a few bytes that differ per building.
+std::vector<std::uint8_t> PhotoBytes(const std::string& id) {
+    // Built byte by byte: GCC 12 at -O2 takes inserting ranges here for an overflow.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(id.size() + 6);
+    for (const std::uint8_t b : {0xFF, 0xD8, 0xFF, 0xE0}) bytes.push_back(b);
+    for (const char c : id) bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    return bytes;
+}
+
 // ---- Writing.
 
 // Binds a text, or NULL for an empty one.
@@ -282,6 +296,7 @@ public:
         WriteRoads();
         WriteBlocks();
         WritePipes();
+        WriteGreenery();
         WriteUsers();
         CreateIndexes();
         WriteSearchData();
@@ -300,7 +315,7 @@ CREATE TABLE buildings ("ID" TEXT NOT NULL, "TYPE_CODE" INTEGER, "FLOORS" INTEGE
 CREATE TABLE building_addresses ("ID" TEXT NOT NULL, "STREET_CODE" INTEGER,
     "HOUSE" VARCHAR(10), "BLOCK" VARCHAR(10), "POSTCODE" CHAR(6));
 CREATE TABLE building_tech ("ID" TEXT NOT NULL, "CONDITION" VARCHAR(30),
-    "INSPECTED" DATETIME, "HEATING" BOOLEAN, "CADASTRAL_VALUE" CURRENCY);
+    "INSPECTED" DATETIME, "HEATING" BOOLEAN, "CADASTRAL_VALUE" CURRENCY, "PHOTO" BLOB);
 CREATE TABLE roads ("ID" TEXT NOT NULL, "STREET_CODE" INTEGER, "NAME" VARCHAR(80),
     "LANES" SMALLINT, "SURFACE" VARCHAR(30), "LENGTH_M" REAL);
 CREATE TABLE road_repairs ("ID" TEXT NOT NULL, "REPAIRED" DATE, "CONTRACTOR" VARCHAR(80),
@@ -320,7 +335,8 @@ INSERT INTO tavra_maps(id, caption, sort_order) VALUES
     ('CITY', 'Город', 0), ('UTILITIES', 'Инженерные сети', 1);
 INSERT INTO tavra_layers(id, map_id, caption, sort_order) VALUES
     ('BUILDINGS', 'CITY', 'Здания', 0), ('ROADS', 'CITY', 'Дороги', 1),
-    ('PARCELS', 'CITY', 'Участки', 2), ('WATER', 'UTILITIES', 'Водопровод', 0);
+    ('PARCELS', 'CITY', 'Участки', 2), ('GREENERY', 'CITY', 'Зелёные насаждения', 3),
+    ('WATER', 'UTILITIES', 'Водопровод', 0);
 INSERT INTO tavra_sem_tables(id, layer_id, kind, table_name, caption, flags, sort_order) VALUES
     ('BLD_MAIN', 'BUILDINGS', 0, 'buildings', 'Здания: основные сведения', 1, 0),
     ('BLD_ADDR', 'BUILDINGS', 1, 'building_addresses', 'Адреса зданий', 0, 1),
@@ -423,7 +439,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         PrepareObjects();
         auto building = db_.Prepare("INSERT INTO buildings VALUES (?, ?, ?, ?, ?, ?, ?)");
         auto address = db_.Prepare("INSERT INTO building_addresses VALUES (?, ?, ?, ?, ?)");
-        auto tech = db_.Prepare("INSERT INTO building_tech VALUES (?, ?, ?, ?, ?)");
+        auto tech = db_.Prepare("INSERT INTO building_tech VALUES (?, ?, ?, ?, ?, ?)");
         auto parcel = db_.Prepare("INSERT INTO parcels VALUES (?, ?, ?, ?, ?, ?)");
         auto owner = db_.Prepare("INSERT INTO parcel_owners VALUES (?, ?, ?, ?)");
         int number = 0;
@@ -494,6 +510,12 @@ INSERT INTO building_types(type_code, type_name) VALUES
             else
                 tech.Bind(4, std::int64_t{heating > 2 ? 1 : 0});
             tech.Bind(5, random_.Between(500, 90000) * 1000.0 + random_.Below(100) / 100.0);
+            // A photo for every tenth inspection; counted, not drawn, so that the random
+            // numbers of everything written after it stay the same.
+            if (++techRows_ % 10 == 1)
+                tech.BindBlob(6, PhotoBytes(id));
+            else
+                tech.BindNull(6);
             tech.Run();
         }
     }
@@ -569,6 +591,25 @@ INSERT INTO building_types(type_code, type_name) VALUES
         summary_.Pipes = grid_.rows + 1;
     }
 
+    // Hedges between the two rows of buildings of every fourth block: a layer with objects but
+    // no semantic tables. Drawn from the grid alone, without random numbers.
+    void WriteGreenery() {
+        PrepareObjects();
+        int number = 0;
+        for (int block = 0; block < grid_.blocks; block += 4) {
+            const int bx = block % grid_.columns, by = block / grid_.columns;
+            const double left = kOriginX + bx * kPitchX + kRoadWidth + 6;
+            const double right = left + kBlockWidth - 12;
+            const double middle = kOriginY + by * kPitchY + kRoadWidth + kBlockHeight / 2;
+            char shape[120];
+            std::snprintf(shape, sizeof shape, "LINESTRING(%.1f %.1f, %.1f %.1f)", left, middle,
+                          right, middle);
+            AddObject(ObjectId("GRN", ++number), "GREENERY", left, middle - 2, right, middle + 2,
+                      shape);
+        }
+        summary_.Greenery = number;
+    }
+
     void WriteUsers() {
         db_.Exec(R"sql(
 INSERT INTO tavra_users(name, full_name) VALUES
@@ -601,6 +642,7 @@ INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('oper
     TDemoRandom random_;
     std::vector<TStreet> streets_;
     TSqliteStatement objects_;
+    int techRows_ = 0;
     TDemoSummary summary_;
 };
 

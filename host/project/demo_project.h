@@ -1,6 +1,7 @@
 #pragma once
-// The demo project: a small city on the map "Город" with buildings, roads and parcels, their
-// semantic tables, lookup tables of streets and building types, and ready search templates.
+// The demo project: a small city on the map "Город" with buildings, roads, parcels and hedges
+// (a layer without semantic tables), water pipes on a second map, their semantic tables, lookup
+// tables of streets and building types, and ready search templates.
 
 #include <string>
 
@@ -14,7 +15,8 @@ struct TDemoSummary {
     int Roads = 0;
     int Parcels = 0;
     int Pipes = 0;
-    int Streets = 0;  // rows of the streets lookup table
+    int Greenery = 0;  // hedges of the layer without semantic tables
+    int Streets = 0;   // rows of the streets lookup table
 };
 
 // Writes the project to path, replacing any file there (the new file is built beside it and

@@ -174,6 +174,44 @@ bool TProjectDatabase::HasRight(const std::string& userName, int rightCode) {
     return s.Step();
 }
 
+std::vector<TUserRecord> TProjectDatabase::Users() {
+    auto s = connection_->Prepare(
+        "SELECT u.name, u.full_name, u.listed, r.right_code FROM ("
+        "  SELECT name, full_name, 1 AS listed FROM tavra_users"
+        "  UNION SELECT DISTINCT user_name, NULL, 0 FROM tavra_user_rights"
+        "    WHERE user_name NOT IN (SELECT name FROM tavra_users)) u "
+        "LEFT JOIN tavra_user_rights r ON r.user_name = u.name "
+        "ORDER BY u.name, r.right_code");
+    std::vector<TUserRecord> users;
+    while (s.Step()) {
+        if (users.empty() || users.back().Name != s.Text(0))
+            users.push_back({s.Text(0), s.IsNull(1) ? "" : s.Text(1), s.Int(2) != 0, {}});
+        if (!s.IsNull(3)) users.back().Rights.push_back(static_cast<int>(s.Int(3)));
+    }
+    return users;
+}
+
+bool TProjectDatabase::SetRight(const std::string& userName, int rightCode, bool granted) {
+    TSqliteTransaction transaction(*connection_);
+    if (HasRight(userName, rightCode) == granted) return false;
+    if (granted) {
+        auto user = connection_->Prepare("INSERT OR IGNORE INTO tavra_users(name) VALUES (?)");
+        user.Bind(1, userName);
+        user.Run();
+        auto right = connection_->Prepare(
+            "INSERT INTO tavra_user_rights(user_name, right_code) VALUES (?, ?)");
+        right.Bind(1, userName).Bind(2, std::int64_t{rightCode});
+        right.Run();
+    } else {
+        auto right = connection_->Prepare(
+            "DELETE FROM tavra_user_rights WHERE user_name = ? AND right_code = ?");
+        right.Bind(1, userName).Bind(2, std::int64_t{rightCode});
+        right.Run();
+    }
+    transaction.Commit();
+    return true;
+}
+
 std::optional<TMapObjectRecord> TProjectDatabase::FindObject(const std::string& objectId) {
     auto s = connection_->Prepare(
         "SELECT id, layer_id, x1, y1, x2, y2, shape FROM tavra_objects WHERE id = ?");

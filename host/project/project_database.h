@@ -51,6 +51,11 @@ public:
     void WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
     bool HasRight(const std::string& userName, int rightCode);
+    // Every user in tavra_users and every name that holds a right, by name.
+    std::vector<TUserRecord> Users();
+    // Gives (granted) or takes the right, in one transaction; giving it adds the user's row
+    // when missing, taking it keeps the row. False when the user already had it that way.
+    bool SetRight(const std::string& userName, int rightCode, bool granted);
 
     std::optional<TMapObjectRecord> FindObject(const std::string& objectId);
     // A statement yielding the IDs of the layer's objects in ID order (column 0).

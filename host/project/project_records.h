@@ -2,6 +2,7 @@
 // Rows of the host tables as the project database hands them out (text is UTF-8).
 
 #include <string>
+#include <vector>
 
 #include "addon/interfaces/tavra_automation.h"
 
@@ -32,6 +33,14 @@ struct TMapObjectRecord {
     std::string LayerId;
     ts::TavraRect Bounds;
     std::string Shape;  // empty: drawn as its bounding box
+};
+
+// A user of the project with the codes of the rights it holds, in ascending order.
+struct TUserRecord {
+    std::string Name;
+    std::string FullName;  // empty when none is recorded
+    bool Listed = true;    // false: has rights but no row in tavra_users
+    std::vector<int> Rights;
 };
 
 }  // namespace tavra

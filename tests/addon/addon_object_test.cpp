@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "tests/addon/loaded_module.h"
 #include "tests/addon/test_host.h"
 #include "tests/support/bytes.h"
+#include "tests/support/modal_window.h"
 
 namespace ts::test {
 namespace {
@@ -485,7 +487,17 @@ TEST_F(AddOnObjectTest, OptionsMacroChecksTheAdministratorRightOnlyWhenAsked) {
         if (c.openDb) host->Db = db;
         host->Serve(Image({}, c.adminOnly));
         ASSERT_EQ(addOn_->Connect(host.Get()), S_OK);
+        // A user who passes gets the options dialog; cancelled unchanged, it writes nothing.
+        bool opened = false;
+        if (c.hr == S_OK) {
+            test::WhenModalNamed("TemplateSearchOptionsForm", [&](QWidget* dialog) {
+                opened = true;
+                dialog->close();
+            });
+        }
         EXPECT_EQ(addOn_->ExecuteMacro(1, 0), c.hr);
+        EXPECT_EQ(opened, c.hr == S_OK);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         if (c.report) {
             EXPECT_THAT(host->Reports, ElementsAre(Report{kDescription, c.report}));
         } else {
@@ -499,6 +511,27 @@ TEST_F(AddOnObjectTest, OptionsMacroChecksTheAdministratorRightOnlyWhenAsked) {
         }
         ASSERT_EQ(addOn_->Disconnect(), S_OK);
     }
+}
+
+TEST_F(AddOnObjectTest, AProjectThatRefusesTheWriteIsReportedAndTheEditsStay) {
+    auto host = MakeCom<TestHost>();
+    host->LastErrorSource = "WriteStream";
+    host->LastErrorText = "Диск переполнен";
+    host->Serve(Image({}, false));
+    ASSERT_EQ(addOn_->Connect(host.Get()), S_OK);
+    test::WhenModalNamed("TemplateSearchOptionsForm", [](QWidget* dialog) {
+        dialog->findChild<QAbstractButton*>("AdminModeCheckBox")->click();
+        dialog->findChild<QAbstractButton*>("OkButton")->click();
+    });
+    EXPECT_EQ(addOn_->ExecuteMacro(1, 0), E_FAIL);
+    EXPECT_THAT(host->Reports,
+                ElementsAre(Report{kDescription, "Диск переполнен. [WriteStream]"}));
+    // The add-on's data kept the edit: now only an administrator may open the dialog, and
+    // without an open database nobody can be checked.
+    EXPECT_EQ(addOn_->ExecuteMacro(1, 0), E_FAIL);
+    EXPECT_EQ(host->Reports.back().Text,
+              "База данных не открыта: нельзя проверить права администратора");
+    ASSERT_EQ(addOn_->Disconnect(), S_OK);
 }
 
 TEST_F(AddOnObjectTest, OnlyMacrosOfExistingTemplatesAskForTheDatabase) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "host/project/project_database.h"
 #include "model/template_search_data.h"
@@ -184,6 +186,200 @@ TEST_F(TavraCli, ImportRefusesADamagedImageSayingWhereReadingStoppedAndWritesNot
         EXPECT_NE(run.err.find("nothing was imported"), std::string::npos) << run.err;
         EXPECT_EQ(FileBytes(village), before) << cut;
     }
+}
+
+TEST_F(TavraCli, JsonExportImportsBackToTheSameBytes) {
+    const std::string demo = Path("demo.sqlite"), village = Path("village.sqlite");
+    const std::string json = Path("search.json");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    test::WriteVillageProject(village);
+    const auto stored = *TProjectDatabase::Open(demo)->ReadStream(ts::kSearchDataStreamName);
+
+    const TRun exported = Run({"data", "export", "--json", demo, json});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    const std::string text = FileText(json);
+    EXPECT_EQ(text.rfind("{\n  \"formatVersion\": 284,\n  \"adminOnly\": true,\n", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
+    for (const char* line : {
+             "      \"name\": \"Объекты на улице\",\n",
+             "        \"key\": \"U\",\n",
+             "          \"partialMode\": \"wordStart\"\n",
+             "            \"castRequired\"\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+        EXPECT_EQ(entry.path().string().find(".tavra-"), std::string::npos) << entry.path();
+
+    const TRun imported = Run({"data", "import", village, json});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("3 templates and 4 usages"), std::string::npos) << imported.out;
+    EXPECT_EQ(TProjectDatabase::Open(village)->ReadStream(ts::kSearchDataStreamName), stored);
+
+    // Exporting again gives the same text; the project itself is never the target.
+    ASSERT_EQ(Run({"data", "export", village, json, "--json"}).status, 0);
+    EXPECT_EQ(FileText(json), text);
+    const auto project = FileBytes(demo);
+    const TRun onItself = Run({"data", "export", "--json", demo, demo});
+    EXPECT_EQ(onItself.status, 1);
+    EXPECT_NE(onItself.err.find("is the project itself"), std::string::npos) << onItself.err;
+    EXPECT_EQ(FileBytes(demo), project);
+    EXPECT_EQ(Run({"data", "import", "--json", village, json}).status, 2);
+}
+
+TEST_F(TavraCli, ImportRefusesJsonNamingTheMemberAndLeavesTheProjectAlone) {
+    using Json = nlohmann::ordered_json;
+    const std::string demo = Path("demo.sqlite"), village = Path("village.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    ASSERT_EQ(Run({"data", "export", "--json", demo, Path("good.json")}).status, 0);
+    const std::string good = FileText(Path("good.json"));
+    test::WriteVillageProject(village);
+    auto project = TProjectDatabase::Open(village);
+    project->WriteStream(ts::kSearchDataStreamName, {0x1C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    project.reset();
+    const auto before = FileBytes(village);
+
+    const std::string sixteen = "ОЧЕНЬ_ДЛИННЫЙ_ID";  // 16 cp1251 bytes, 31 in UTF-8
+    const struct Case {
+        std::function<void(Json&)> change;
+        const char* expected;  // in the message, after the file name
+    } cases[] = {
+        {[](Json& j) { j.erase("formatVersion"); }, "formatVersion: missing"},
+        {[](Json& j) { j["formatVersion"] = 65536; }, "formatVersion: 65536 is out of range"},
+        {[](Json& j) { j["adminOnly"] = 1; }, "adminOnly: expected true or false, found a number"},
+        {[](Json& j) { j["templates"] = Json::object(); }, "templates: expected a list"},
+        {[](Json& j) { j["templates"][0].erase("name"); }, "templates[0].name: missing"},
+        {[](Json& j) { j["templates"][2]["colour"] = "red"; },
+         "templates[2].colour: unknown member"},
+        {[](Json& j) { j["templates"][0]["name"] = "搜索"; }, "templates[0].name: the character"},
+        {[](Json& j) { j["templates"][0]["hotKey"]["key"] = 256; },
+         "templates[0].hotKey.key: 256 is out of range"},
+        {[](Json& j) { j["templates"][0]["hotKey"]["key"] = "Ctrl"; },
+         "templates[0].hotKey.key: unknown key name"},
+        {[](Json& j) { j["templates"][0]["hotKey"].erase("alt"); },
+         "templates[0].hotKey.alt: missing"},
+        {[](Json& j) { j["templates"][1]["hotKey"] = 1.5; },
+         "templates[1].hotKey: expected a whole number, found a number with a fraction"},
+        {[](Json& j) { j["templates"][0]["icon"] = "Qk0*"; },
+         "templates[0].icon: not valid base64"},
+        {[](Json& j) { j["templates"][0]["icon"] = "aGVsbG8="; },
+         "templates[0].icon: not the image of a BMP file"},
+        {[](Json& j) { j["templates"][1]["fields"][0]["lookup"]["table"] = 5; },
+         "templates[1].fields[0].lookup.table: expected text, found a number"},
+        {[](Json& j) { j["templates"][1]["fields"][0]["lookup"]["table"] = "types.DB"; },
+         "templates[1].fields[0].lookup.table: a \".db\" extension"},
+        {[](Json& j) { j["templates"][0]["fields"][1]["name"] = std::string("Дом\0", 7); },
+         "templates[0].fields[1].name: a field name cannot hold"},
+        {[](Json& j) { j["templates"][0]["fields"][2]["searchable"] = "no"; },
+         "templates[0].fields[2].searchable: expected true or false, found text"},
+        {[&](Json& j) { j["usages"][3]["layer"] = sixteen; },
+         "usages[3].layer: \"ОЧЕНЬ_ДЛИННЫЙ_ID\" has 16 characters; IDs keep at most 15"},
+        {[&](Json& j) { j["usages"][1]["links"][4]["table"] = sixteen; },
+         "usages[1].links[4].table: \"ОЧЕНЬ_ДЛИННЫЙ_ID\" has 16"},
+        {[](Json& j) { j["usages"][1]["links"][2]["options"][1] = "fuzzy"; },
+         "usages[1].links[2].options[1]: unknown option \"fuzzy\""},
+        {[](Json& j) { j["usages"][1]["links"][2]["otherOptionBits"] = 2; },
+         "usages[1].links[2].otherOptionBits: bits 1, 2 and 4"},
+        {[](Json& j) { j["usages"][1]["links"][2]["partialMode"] = "middle"; },
+         "usages[1].links[2].partialMode: unknown partial mode \"middle\""},
+        {[](Json& j) { j["usages"][1]["links"][2]["partialMode"] = -1; },
+         "usages[1].links[2].partialMode: -1 is out of range: from 0 to 255"},
+        {[](Json& j) { j["usages"][0]["links"][0].erase("column"); },
+         "usages[0].links[0].column: missing"},
+        {[](Json& j) { j["comment"] = "старый"; }, "comment: unknown member"},
+    };
+    const struct TextCase {
+        std::string text;
+        const char* expected;
+    } textCases[] = {
+        {good.substr(0, good.size() / 2), "invalid JSON at line"},
+        {"{\n  \"formatVersion\": 284,\n  \"adminOnly\": tru\n}",
+         "invalid JSON at line 3, column 19: syntax error"},
+        {"{\"formatVersion\": 284, \"adminOnly\": true, \"formatVersion\": 284}",
+         "formatVersion: given twice"},
+        {[&] {
+             std::string twice = good;
+             const std::string layer = "\"layer\": \"PARCELS\",";
+             twice.replace(twice.find(layer), layer.size(), layer + "\"layer\": \"ROADS\",");
+             return twice;
+         }(),
+         "usages[3].layer: given twice"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& c : cases) {
+        Json j = Json::parse(good);
+        c.change(j);
+        files.emplace_back(j.dump(2), c.expected);
+    }
+    for (const auto& c : textCases) files.emplace_back(c.text, c.expected);
+
+    const std::string file = Path("bad.json");
+    for (const auto& [text, expected] : files) {
+        WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+        const TRun run = Run({"data", "import", village, file});
+        EXPECT_EQ(run.status, 1) << expected;
+        EXPECT_NE(run.err.find(file + ": " + expected), std::string::npos) << expected << "\n"
+                                                                           << run.err;
+        EXPECT_NE(run.err.find("; nothing was imported"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(FileBytes(village), before) << expected;
+    }
+}
+
+TEST_F(TavraCli, RightsAreListedGivenAndTaken) {
+    const std::string village = Path("village.sqlite");
+    test::WriteVillageProject(village);
+    const auto lines = [&] {
+        const TRun run = Run({"rights", village});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string users = "Users of " + village;
+    EXPECT_EQ(lines(), users + " (2):\n" +
+                           "  guest: 1\n"
+                           "  tester \"Тестовый\": 2 (database administrator)\n");
+
+    const struct Step {
+        std::vector<std::string> args;
+        const char* out;
+    } steps[] = {
+        {{"rights", "grant", village, "guest"}, "guest now holds right 2 (database administrator)"},
+        {{"rights", "grant", village, "guest"}, "guest already holds right 2"},
+        {{"rights", "grant", village, "Новиков"}, "Новиков now holds right 2"},
+        {{"rights", "revoke", village, "tester"}, "tester no longer holds right 2"},
+        {{"rights", "revoke", village, "tester"}, "tester did not hold right 2"},
+    };
+    for (const auto& s : steps) {
+        const TRun run = Run(s.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(s.out), std::string::npos) << s.out << "\n" << run.out;
+    }
+    EXPECT_NE(Run({"rights", "grant", village, "guest"}).out.find("nothing changed"),
+              std::string::npos);
+    EXPECT_EQ(lines(), users + " (3):\n" +
+                           "  guest: 1, 2 (database administrator)\n"
+                           "  tester \"Тестовый\": no rights\n"
+                           "  Новиков: 2 (database administrator)\n");
+
+    const auto before = FileBytes(village);
+    const struct Misuse {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } misuses[] = {
+        {{"rights"}, 2, "no PROJECT"},
+        {{"rights", "grant", village}, 2, "grant takes PROJECT and USER"},
+        {{"rights", "revoke", village, ""}, 2, "USER is empty"},
+        {{"rights", village, "extra"}, 2, "unexpected argument \"extra\""},
+        {{"rights", "grant", Path("missing.sqlite"), "guest"}, 1, "no such file"},
+    };
+    for (const auto& m : misuses) {
+        const TRun run = Run(m.args);
+        EXPECT_EQ(run.status, m.status) << m.err;
+        EXPECT_NE(run.err.find(m.err), std::string::npos) << m.err << "\n" << run.err;
+    }
+    EXPECT_EQ(FileBytes(village), before);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing.sqlite")));
 }
 
 }  // namespace

@@ -45,12 +45,20 @@ protected:
 
 TTempFolder* DemoProject::folder_ = nullptr;
 
-TEST_F(DemoProject, EveryLayerHasOneMainTableAndARowThereForEachObject) {
-    std::set<std::string> layers;
+TEST_F(DemoProject, EveryLayerWithTablesHasOneMainTableAndARowThereForEachObject) {
+    std::set<std::string> layers, withoutTables;
     for (const auto& map : project_->Maps())
         for (const auto& layer : project_->MapLayers(map.Id)) {
             layers.insert(layer.Id);
             const auto tables = project_->LayerTables(layer.Id);
+            if (tables.empty()) {
+                withoutTables.insert(layer.Id);
+                EXPECT_GT(
+                    Count("SELECT count(*) FROM tavra_objects WHERE layer_id = '" + layer.Id + "'"),
+                    0)
+                    << layer.Id;
+                continue;
+            }
             int main = 0;
             for (const auto& table : tables) {
                 main += table.Kind == 0;
@@ -76,7 +84,10 @@ TEST_F(DemoProject, EveryLayerHasOneMainTableAndARowThereForEachObject) {
                 EXPECT_GE(tables.size(), 2u) << layer.Id;
             }
         }
-    EXPECT_EQ(layers, (std::set<std::string>{"BUILDINGS", "ROADS", "PARCELS", "WATER"}));
+    EXPECT_EQ(layers,
+              (std::set<std::string>{"BUILDINGS", "ROADS", "PARCELS", "GREENERY", "WATER"}));
+    // The administration dialogs need a layer that offers no semantic tables.
+    EXPECT_EQ(withoutTables, (std::set<std::string>{"GREENERY"}));
     EXPECT_EQ(project_->FindMap("CITY")->Caption, "Город");
     EXPECT_EQ(Count("SELECT count(*) FROM tavra_objects WHERE layer_id = 'BUILDINGS'"), kBuildings);
 }
@@ -112,6 +123,17 @@ TEST_F(DemoProject, AttributesMixCyrillicNumbersDatesAndNulls) {
     EXPECT_GT(dates, kBuildings / 2);
     EXPECT_GT(nulls, 0);
     EXPECT_EQ(numbers, kBuildings);
+
+    // A column of a type the editors do not offer (60, binary), with bytes in some rows.
+    const auto tech = project_->TableFields("building_tech");
+    ASSERT_FALSE(tech.empty());
+    EXPECT_EQ(tech.back().Name, "PHOTO");
+    EXPECT_EQ(tech.back().DataType, 60);
+    int photos = 0;
+    for (auto c = session->ActiveDb()->SemTable("BLD_TECH")->Table()->Select("t.\"PHOTO\"", "", {});
+         !c->Eof(); c->Next())
+        photos += c->Value(0).Type() == ts::varByteArray;
+    EXPECT_GT(photos, 0);
 
     // The walls are written in two letter cases; a case-insensitive word-start search finds both.
     std::set<std::string> walls;
@@ -215,7 +237,7 @@ TEST(DemoProjectWriting, TheSameCountGivesTheSameCityAndReplacesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(b + ".part"));
     auto pa = TProjectDatabase::Open(a), pb = TProjectDatabase::Open(b);
     for (const char* table : {"tavra_objects", "buildings", "building_addresses", "building_tech",
-                              "streets", "parcel_owners", "road_repairs"}) {
+                              "streets", "parcel_owners", "road_repairs", "tavra_layers"}) {
         const auto dump = [&](TProjectDatabase& p) {
             std::string all;
             auto s =

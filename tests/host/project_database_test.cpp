@@ -293,6 +293,47 @@ TEST_F(VillageDatabase, StreamsRoundTripAndAFailedWriteKeepsTheOldBytes) {
     EXPECT_EQ(reopened->ReadStream("Varnel\\TemplateSearch"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// "name: 1,2" per user, "*" marking a name that holds rights without a tavra_users row.
+std::vector<std::string> UserLines(TProjectDatabase& project) {
+    std::vector<std::string> lines;
+    for (const TUserRecord& user : project.Users()) {
+        std::string line = user.Name + (user.Listed ? "" : "*") + " " + user.FullName + ":";
+        for (int right : user.Rights) line += " " + std::to_string(right);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(VillageDatabase, RightsAreGivenAndTakenAndTheUserRowIsMadeWhenMissing) {
+    project_->Connection().Exec(
+        "INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('ghost', 7), ('tester', 1)");
+    EXPECT_EQ(UserLines(*project_),
+              (std::vector<std::string>{"ghost* : 7", "guest : 1", "tester Тестовый: 1 2"}));
+    const struct Step {
+        const char* user;
+        bool grant;
+        bool changed;
+    } steps[] = {
+        {"guest", true, true},    {"guest", true, false},  // a second grant changes nothing
+        {"новый", true, true},    {"ghost", true, true},   // rows made for both
+        {"tester", false, true},  {"tester", false, false},
+        {"nobody", false, false},  // no row made for a revoke
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(project_->SetRight(s.user, 2, s.grant), s.changed) << s.user << s.grant;
+        EXPECT_EQ(project_->HasRight(s.user, 2), s.grant) << s.user;
+    }
+    EXPECT_EQ(UserLines(*project_), (std::vector<std::string>{"ghost : 2 7", "guest : 1 2",
+                                                              "tester Тестовый: 1", "новый : 2"}));
+
+    // A grant that fails half-way leaves neither the user row nor the right.
+    project_->Connection().Exec(
+        "CREATE TRIGGER no_rights BEFORE INSERT ON tavra_user_rights "
+        "BEGIN SELECT RAISE(ABORT, 'read-only rights'); END");
+    EXPECT_THROW(project_->SetRight("опоздавший", 2, true), ts::EError);
+    EXPECT_EQ(UserLines(*project_).size(), 4u);
+}
+
 TEST_F(VillageDatabase, MetadataListsFollowTheSortOrder) {
     std::vector<std::string> tables;
     for (auto& t : project_->LayerTables("HOUSES")) tables.push_back(t.Id);

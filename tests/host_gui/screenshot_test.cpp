@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QSet>
@@ -21,6 +22,7 @@ namespace {
 
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 // A picture of the map shows the demo's objects: many colours, and most of the map not blank.
 void ExpectDrawnMap(const QImage& image, const QRect& map) {
@@ -60,6 +62,16 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
     EXPECT_THAT(written, Contains(search));
     EXPECT_FALSE(QImage(QString::fromStdString(search)).isNull());
     EXPECT_FALSE(session_->MapSelection().Ids().empty());
+    // The layer chooser at its fixed size, and its search in tree at its first size.
+    const auto picture = [&](const char* name) {
+        const std::string path = QDir(QString::fromStdString(dir)).filePath(name).toStdString();
+        EXPECT_THAT(written, Contains(path));
+        return QImage(QString::fromStdString(path));
+    };
+    EXPECT_EQ(picture(kLayerChooserPicture).size(), QSize(338, 298));
+    EXPECT_EQ(picture(kSearchInTreePicture).size(), QSize(411, 313));
+    // Both dialogs were closed again.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // Runs tavra without a display, as on a build machine.
@@ -95,6 +107,9 @@ TEST_F(CommandLineTest, ScreenshotWorksWithoutADisplay) {
     EXPECT_THAT(run.Output, HasSubstr("Wrote " + Path("pictures/host.png") + "\n"));
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/host.png"))).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/search-window.png"))).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/layer-chooser.png"))).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/search-in-tree.png"))).isNull());
+    EXPECT_THAT(run.Output, Not(HasSubstr("No search window opened")));
 }
 
 TEST_F(CommandLineTest, BadArgumentsAndProjectsFailWithOneLine) {

@@ -14,28 +14,13 @@
 
 #include "host/project/demo_project.h"
 #include "tests/host_gui/host_window_fixture.h"
+#include "tests/support/typing.h"
 
 namespace tavra {
 namespace {
 
-// Typing as a user does, one key at a time into whatever has the focus (QTest's own typing knows
-// only ASCII); posted events run between keys as the event loop runs them.
-void Type(const QString& text) {
-    for (const QChar c : text) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::sendKeyEvent(QTest::Click, focus, static_cast<Qt::Key>(c.toUpper().unicode()),
-                            QString(c), Qt::NoModifier);
-        QCoreApplication::processEvents();
-    }
-}
-
-void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, key, modifiers);
-    QCoreApplication::processEvents();
-}
+using ts::test::Press;
+using ts::test::Type;
 
 class SearchEndToEndTest : public test::THostWindowTest {
 protected:

@@ -1,13 +1,13 @@
 // Hot keys of macros as Qt key sequences.
 
-#include "host/gui/shortcut_keys.h"
+#include "widgets/short_cut_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ostream>
 
-namespace tavra {
+namespace ts {
 namespace {
 
 struct TKeyCase {
@@ -22,6 +22,18 @@ class ShortCutTest : public testing::TestWithParam<TKeyCase> {};
 TEST_P(ShortCutTest, MapsToTheKeySequence) {
     const QKeySequence keys = ShortCutToKeySequence(GetParam().ShortCut);
     EXPECT_EQ(keys.toString(QKeySequence::PortableText).toStdString(), GetParam().Expected);
+}
+
+// The hot key box stores what was pressed: the same code comes back for every key that has one.
+TEST_P(ShortCutTest, KeyCombinationGivesTheHotKeyBack) {
+    const TKeyCase& c = GetParam();
+    const QKeySequence keys = ShortCutToKeySequence(c.ShortCut);
+    if (keys.isEmpty()) {
+        EXPECT_EQ(KeyCombinationToShortCut(QKeyCombination(Qt::Key_unknown)), 0);
+        return;
+    }
+    // Bits outside the encoding do not survive the trip.
+    EXPECT_EQ(KeyCombinationToShortCut(keys[0]), c.ShortCut & 0xE0FF);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,4 +67,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace tavra
+}  // namespace ts

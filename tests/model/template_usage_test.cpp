@@ -77,6 +77,39 @@ TEST(UsageRecord, IdsAreCutToFifteenCp1251BytesOnReading) {
     }
 }
 
+TEST(UsageRecord, IdsAreCutToFifteenCp1251BytesOnStoring) {
+    struct Case {
+        std::string id;
+        std::string stored;
+    } cases[] = {
+        {"АБВГДЕЖЗИЙКЛМНОПРСТ", "АБВГДЕЖЗИЙКЛМНО"},  // 20 letters of two UTF-8 bytes each
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+        {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"},     // exactly 15 stays whole
+        {"№1-ДОМА-Ёлки-БЛОКИ", "№1-ДОМА-Ёлки-БЛ"},  // three-byte UTF-8 "№" is one cp1251 byte
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        TTemplateUsage u;
+        u.TemplateName = "АБВГДЕЖЗИЙКЛМНОПРСТ";  // other texts keep their length
+        u.LayerId = c.id;
+        auto link = std::make_unique<TTemplateFieldLink>();
+        link->ItemName = "АБВГДЕЖЗИЙКЛМНОПРСТ";
+        link->LinkTable = c.id;
+        link->LinkField = "АБВГДЕЖЗИЙКЛМНОПРСТ";
+        u.Add(std::move(link));
+        const Bytes expected = Bytes()
+                                   .str("АБВГДЕЖЗИЙКЛМНОПРСТ")
+                                   .str(c.stored)
+                                   .i32(1)
+                                   .str("АБВГДЕЖЗИЙКЛМНОПРСТ")
+                                   .str(c.stored)
+                                   .str("АБВГДЕЖЗИЙКЛМНОПРСТ")
+                                   .u16(0)
+                                   .u8(0);
+        EXPECT_EQ(HexOf(u), expected.hex()) << c.id;
+    }
+}
+
 TEST(TemplateUsage, InitFromTemplateMakesOneEmptyLinkPerItem) {
     auto t = Template("Адреса", {"Улица", "Дом"});
     TTemplateUsage u;

@@ -170,26 +170,6 @@ void TownTest::StoreSetting(const std::string& key, const std::string& value) {
     App()->Settings()->WriteString(3, 0, key, value);
 }
 
-void Press(int key, Qt::KeyboardModifiers modifiers) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
-    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
-    // What the event loop does between two keystrokes: posted events are handled.
-    QCoreApplication::processEvents();
-}
-
-void Type(const QString& text) {
-    for (const QChar c : text) {
-        // Asked again for every key: typing may move the focus.
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
-        // QTest's own typing knows only ASCII; a key's code is its upper-case character.
-        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Click, focus, key, QString(c), Qt::NoModifier);
-        QCoreApplication::processEvents();
-    }
-}
-
 std::string RowsText(const QAbstractItemModel& model) {
     std::string text;
     for (int r = 0; r < model.rowCount(); ++r) {

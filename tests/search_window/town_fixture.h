@@ -13,6 +13,7 @@
 #include "model/template_search_data.h"
 #include "search/window/template_search_form.h"
 #include "tests/host/project_fixture.h"
+#include "tests/support/typing.h"
 
 namespace ts::test {
 
@@ -59,10 +60,8 @@ protected:
     std::vector<QString> errors_;
 };
 
-// Sends real key events to the widget that has the keyboard focus, handling the events they
-// post before the next key, as the event loop would.
-void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void Type(const QString& text);
+using test::Press;
+using test::Type;
 // The rows of a list model as "a|b|c" per row joined by "\n".
 std::string RowsText(const QAbstractItemModel& model);
 // The display texts of column 0, joined by "|".

@@ -5,7 +5,7 @@
 #include <QKeySequence>
 #include <cstdint>
 
-namespace tavra {
+namespace ts {
 
 // The Qt key of a virtual-key code, with Qt::KeypadModifier for the numeric keypad's keys;
 // Qt::Key_unknown for codes that have no key of their own (mouse buttons, modifiers alone).
@@ -14,4 +14,7 @@ QKeyCombination VirtualKeyToQt(int virtualKey);
 // No sequence for 0, for a code without a key and for modifiers without a key.
 QKeySequence ShortCutToKeySequence(std::uint32_t shortCut);
 
-}  // namespace tavra
+// The hot key of a key combination; 0 when the key has no virtual-key code. Meta is dropped.
+std::uint16_t KeyCombinationToShortCut(QKeyCombination keys);
+
+}  // namespace ts

@@ -1,6 +1,6 @@
-#include "host/gui/shortcut_keys.h"
+#include "widgets/short_cut_keys.h"
 
-namespace tavra {
+namespace ts {
 namespace {
 
 constexpr std::uint32_t kShift = 0x2000;
@@ -59,4 +59,20 @@ QKeySequence ShortCutToKeySequence(std::uint32_t shortCut) {
     return QKeySequence(QKeyCombination(modifiers, key.key()));
 }
 
-}  // namespace tavra
+std::uint16_t KeyCombinationToShortCut(QKeyCombination keys) {
+    // The keypad's keys have codes of their own; other modifiers are the hot key's bits.
+    if (keys.key() == Qt::Key_unknown) return 0;
+    const Qt::KeyboardModifiers keypad = keys.keyboardModifiers() & Qt::KeypadModifier;
+    for (int vk = 1; vk <= 0xFF; ++vk) {
+        const QKeyCombination k = VirtualKeyToQt(vk);
+        if (k.key() != keys.key() || k.keyboardModifiers() != keypad) continue;
+        std::uint32_t shortCut = static_cast<std::uint32_t>(vk);
+        if (keys.keyboardModifiers() & Qt::ShiftModifier) shortCut |= kShift;
+        if (keys.keyboardModifiers() & Qt::ControlModifier) shortCut |= kCtrl;
+        if (keys.keyboardModifiers() & Qt::AltModifier) shortCut |= kAlt;
+        return static_cast<std::uint16_t>(shortCut);
+    }
+    return 0;
+}
+
+}  // namespace ts
