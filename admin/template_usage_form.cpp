@@ -3,12 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <exception>
@@ -37,6 +35,7 @@ Widget* Named(Widget* widget, const char* name) {
 
 TTemplateUsageForm::TTemplateUsageForm(QWidget* owner)
     : TDllForm(owner), workingUsage_(std::make_unique<TTemplateUsage>()) {
+    setObjectName("TemplateUsageForm");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

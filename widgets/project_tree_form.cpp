@@ -2,13 +2,11 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <functional>
@@ -97,6 +95,7 @@ std::string LayerCaption(const TAddOnContext& addOn, const std::string& layerId,
 TProjectTreeForm::TProjectTreeForm(const TAddOnContext& addOn, const std::string& caption,
                                    QWidget* owner)
     : TDllForm(owner), addOn_(addOn) {
+    setObjectName("ProjectTreeForm");
     setWindowTitle(QString::fromStdString(caption));
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     setFixedSize(kClientWidth, kClientHeight);
@@ -125,7 +124,9 @@ TProjectTreeForm::TProjectTreeForm(const TAddOnContext& addOn, const std::string
             [this] { RunGuarded([this] { FindExecute(); }); });
 
     okButton_ = new QPushButton(QStringLiteral("ОК"), this);
+    okButton_->setObjectName("OkButton");
     cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName("CancelButton");
     SetDialogButtons(okButton_, cancelButton_);
 
     connect(projectTree_, &QTreeWidget::itemSelectionChanged, this,
@@ -145,10 +146,7 @@ TProjectTreeForm::TProjectTreeForm(const TAddOnContext& addOn, const std::string
     layout->addSpacing(4);
     layout->addLayout(buttons);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
+    CenterOnScreen();
 }
 
 TProjectTreeForm::~TProjectTreeForm() {

@@ -126,6 +126,11 @@ TSearchInTreeForm::TSearchInTreeForm(QWidget* parent)
       okButton_(new QPushButton(QStringLiteral("ОК"), this)),
       cancelButton_(new QPushButton(QStringLiteral("Отмена"), this)),
       refreshTimer_(new QTimer(this)) {
+    setObjectName("SearchInTreeForm");
+    searchTree_->setObjectName("SearchTree");
+    filter_->setObjectName("Filter");
+    okButton_->setObjectName("OkButton");
+    cancelButton_->setObjectName("CancelButton");
     setWindowTitle(QStringLiteral("Поиск"));
     setSizeGripEnabled(true);
     setMinimumSize(276, 89);

@@ -1,6 +1,9 @@
 #include "host/gui/host_screenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -12,17 +15,13 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidgetItemIterator>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "host/gui/main_window.h"
 #include "host/gui/map_view.h"
 #include "platform/errors.h"
-#include "search/addon_context.h"
-#include "widgets/project_tree_form.h"
-#include "widgets/search_in_tree_form.h"
-#include "widgets/x_tree_view.h"
 
 namespace tavra {
 namespace {
@@ -72,28 +71,6 @@ void RunSearch(QWidget& search) {
     Settle();
 }
 
-// The add-on's view of the host for its dialogs that the pictures make directly: framework
-// calls go to the session, and a failing one raises the host's text.
-class TSessionAddOnContext final : public ts::TAddOnContext {
-public:
-    explicit TSessionAddOnContext(THostSession& session) : session_(&session) {}
-
-    ts::IGvGISDatabase& GISDatabase() const override { return *session_; }
-    ts::IGvMapProject& MapProject() const override { return *session_; }
-    ts::HRESULT CheckResult(ts::HRESULT code) const override {
-        if (ts::Succeeded(code)) return code;
-        ts::TGvShortName source, text;
-        session_->GetLastError(source, text);
-        throw ts::EHResultError(code, text.Str() + ". [" + source.Str() + "]");
-    }
-    ts::ComPtr<ts::ITavraApplication> Application() const override {
-        return ts::ComPtr<ts::ITavraApplication>(session_.Get());
-    }
-
-private:
-    ts::ComPtr<THostSession> session_;
-};
-
 // Types text into the widget key by key, as the keyboard would.
 void Type(QWidget& widget, const QString& text) {
     for (const QChar c : text) {
@@ -141,52 +118,128 @@ bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QStri
     return false;
 }
 
-std::vector<std::string> CaptureLayerChooser(THostSession& session, const QString& dir) {
-    std::vector<std::string> written;
-    if (!session.HasProject()) return written;
-    const TSessionAddOnContext addOn(session);
-    ts::TProjectTreeForm chooser(addOn, "Выберите слой", nullptr);
-    chooser.Fill(ts::pekLayer);
-    // As the usage editor opens it for a usage bound to a layer.
-    for (QTreeWidgetItemIterator it(chooser.ProjectTree()); *it; ++it) {
-        const ts::TIDHolder* holder = chooser.HolderOf(*it);
-        if (holder && holder->Kind == ts::pekLayer) {
-            chooser.SelectId(holder->Id);
-            break;
-        }
-    }
-    chooser.show();
-    chooser.activateWindow();
-    Settle();
-    const QString chooserPath = QDir(dir).filePath(kLayerChooserPicture);
-    Save(chooser, chooserPath);
-    written.push_back(chooserPath.toStdString());
+namespace {
 
-    // The search dialog runs modally: a timer looks for it once its run has begun, takes the
-    // picture and cancels it.
+// One step of a walk through the add-on's modal dialogs: when the active modal window is the
+// one named, the action runs (it may open the next dialog and wait in its modal run).
+struct TModalStep {
+    const char* WindowName;
+    std::function<void(QWidget&)> Action;
+};
+
+// Runs the steps in order, each inside the modal run of its window, while start() opens the
+// first window. Each step waits on a timer of its own: Qt does not fire a timer again while its
+// handler runs, and a step's action may wait in the next dialog's modal run. A window that
+// never comes must not keep the command waiting: after a while, whatever is modal is closed.
+void WalkModalDialogs(const std::vector<TModalStep>& steps, const std::function<void()>& start) {
     std::exception_ptr failure;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &chooser, [&] {
-        auto* search = chooser.findChild<ts::TSearchInTreeForm*>();
-        if (!search || !search->isVisible() || QApplication::activeModalWidget() != search) return;
-        poll.stop();
-        try {
-            Type(*search->Filter(), QStringLiteral("вод"));
-            WaitUntil([search] { return !search->RefreshDelayed(); }, 2000);
-            Settle();
-            const QString path = QDir(dir).filePath(kSearchInTreePicture);
-            Save(*search, path);
-            written.push_back(path.toStdString());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        search->reject();
-    });
-    poll.start();
-    chooser.FindExecute();
-    poll.stop();
+    std::vector<std::unique_ptr<QTimer>> timers;
+    std::function<void(std::size_t)> arm = [&](std::size_t index) {
+        if (index >= steps.size()) return;
+        auto timer = std::make_unique<QTimer>();
+        QTimer* poll = timer.get();
+        timers.push_back(std::move(timer));
+        poll->setInterval(20);
+        auto idle = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, index, idle] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (failure || !modal ||
+                modal->objectName() != QString::fromUtf8(steps[index].WindowName)) {
+                if (++*idle > 250 && modal) modal->close();
+                return;
+            }
+            poll->stop();
+            arm(index + 1);
+            try {
+                Settle();
+                steps[index].Action(*modal);
+            } catch (...) {
+                failure = std::current_exception();
+                modal->close();
+            }
+        });
+        poll->start();
+    };
+    arm(0);
+    start();
+    for (const auto& timer : timers) timer->stop();
     if (failure) std::rethrow_exception(failure);
+}
+
+template <class W>
+W& Child(QWidget& window, const char* name) {
+    W* child = window.findChild<W*>(QString::fromUtf8(name));
+    if (!child) throw ts::EError(std::string("No control ") + name + " in the dialog");
+    return *child;
+}
+
+void Press(QWidget& window, const char* button) { Child<QAbstractButton>(window, button).click(); }
+
+// Focuses the list's first row, so the buttons that act on it are enabled.
+void FocusFirstRow(QWidget& window, const char* list) {
+    auto& view = Child<QTreeWidget>(window, list);
+    if (view.topLevelItemCount() > 0) view.setCurrentItem(view.topLevelItem(0));
+}
+
+}  // namespace
+
+std::vector<std::string> CaptureAdministration(TMainWindow& window, THostSession& session,
+                                               const QString& dir) {
+    std::vector<std::string> written;
+    QAction* options = window.MacroAction("TemplateSearchOptions");
+    if (!session.HasProject() || !options) return written;
+    const auto save = [&](QWidget& w, const char* name) {
+        const QString path = QDir(dir).filePath(QString::fromUtf8(name));
+        Save(w, path);
+        written.push_back(path.toStdString());
+    };
+    // As an administrator goes through them: the options, a template, a usage, its layer.
+    const std::vector<TModalStep> steps = {
+        {"TemplateSearchOptionsForm",
+         [&](QWidget& w) {
+             save(w, kOptionsPicture);
+             FocusFirstRow(w, "TemplateList");
+             Press(w, "EditTemplateButton");
+         }},
+        {"SearchTemplateForm",
+         [&](QWidget& w) {
+             save(w, kTemplateEditorPicture);
+             Press(w, "CancelButton");
+         }},
+        {"TemplateSearchOptionsForm",
+         [&](QWidget& w) {
+             Child<QTabWidget>(w, "PageControl").setCurrentIndex(1);
+             FocusFirstRow(w, "UsageList");
+             Press(w, "EditUsageButton");
+         }},
+        {"TemplateUsageForm",
+         [&](QWidget& w) {
+             save(w, kUsageEditorPicture);
+             Press(w, "SelectLayerButton");
+         }},
+        {"ProjectTreeForm",
+         [&](QWidget& w) {
+             save(w, kLayerChooserPicture);
+             auto& tree = Child<QWidget>(w, "ProjectTree");
+             tree.setFocus();
+             for (QAction* action : w.findChildren<QAction*>())
+                 if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F)) action->trigger();
+         }},
+        {"SearchInTreeForm",
+         [&](QWidget& w) {
+             auto& filter = Child<QLineEdit>(w, "Filter");
+             Type(filter, QStringLiteral("вод"));
+             WaitUntil([&] { return Child<QTreeWidget>(w, "SearchTree").topLevelItemCount() > 0; },
+                       2000);
+             Settle();
+             save(w, kSearchInTreePicture);
+             Press(w, "CancelButton");
+         }},
+        {"ProjectTreeForm", [](QWidget& w) { Press(w, "CancelButton"); }},
+        {"TemplateUsageForm", [](QWidget& w) { Press(w, "CancelButton"); }},
+        {"TemplateSearchOptionsForm", [](QWidget& w) { Press(w, "CancelButton"); }},
+    };
+    WalkModalDialogs(steps, [options] { options->trigger(); });
     return written;
 }
 
@@ -202,7 +255,7 @@ std::vector<std::string> WriteScreenshots(TMainWindow& window, THostSession& ses
     if (CaptureSearchWindow(window, session, folder))
         written.push_back(QDir(folder).filePath(kSearchWindowPicture).toStdString());
     Settle();
-    for (std::string& path : CaptureLayerChooser(session, folder))
+    for (std::string& path : CaptureAdministration(window, session, folder))
         written.push_back(std::move(path));
     Settle();
     const QString host = QDir(folder).filePath(kHostPicture);

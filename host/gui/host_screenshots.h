@@ -13,6 +13,9 @@ class TMainWindow;
 
 inline constexpr char kHostPicture[] = "host.png";
 inline constexpr char kSearchWindowPicture[] = "search-window.png";
+inline constexpr char kOptionsPicture[] = "options.png";
+inline constexpr char kTemplateEditorPicture[] = "template-editor.png";
+inline constexpr char kUsageEditorPicture[] = "usage-editor.png";
 inline constexpr char kLayerChooserPicture[] = "layer-chooser.png";
 inline constexpr char kSearchInTreePicture[] = "search-in-tree.png";
 
@@ -23,15 +26,16 @@ inline constexpr char kSearchInTreePicture[] = "search-in-tree.png";
 // such macro, or when no window opened.
 bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QString& dir);
 
-// The add-on's layer chooser over the session's project, its first layer selected, written to
-// dir/layer-chooser.png; then the chooser's search in tree ("Найти ...") with "вод" typed into
-// its filter, written to dir/search-in-tree.png. The add-on shows the chooser only deep inside
-// its administration dialogs, so the pictures make its dialogs here, over the session, from the
-// add-on's widget library. Returns the files written (none without a project). Host failures
-// while the chooser is filled pass on.
-std::vector<std::string> CaptureLayerChooser(THostSession& session, const QString& dir);
+// The add-on's administration dialogs as an administrator goes through them from the options
+// macro: the options (dir/options.png), the first template's editor (template-editor.png), the
+// first usage's editor (usage-editor.png), its layer chooser (layer-chooser.png) and the
+// chooser's search in tree with "вод" typed into its filter (search-in-tree.png); each is then
+// cancelled, so nothing is changed. Returns the files written: none without a project or the
+// macro, or when the user may not open the options.
+std::vector<std::string> CaptureAdministration(TMainWindow& window, THostSession& session,
+                                               const QString& dir);
 
-// Shows the window with the whole map, runs CaptureSearchWindow and CaptureLayerChooser, then
+// Shows the window with the whole map, runs CaptureSearchWindow and CaptureAdministration, then
 // writes dir/host.png (creating dir). Returns the files written. Raises EError when a picture
 // cannot be written.
 std::vector<std::string> WriteScreenshots(TMainWindow& window, THostSession& session,

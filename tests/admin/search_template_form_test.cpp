@@ -19,7 +19,7 @@
 #include "host/project/demo_project.h"
 #include "platform/bitmap.h"
 #include "tests/host/project_fixture.h"
-#include "tests/support/session_context.h"
+#include "tests/admin/demo_data_test.h"
 #include "tests/support/typing.h"
 #include "widgets/x_list_view.h"
 
@@ -28,22 +28,17 @@ namespace {
 
 std::uint32_t Blue(int, int) { return 0x0000FF; }
 
-class TemplateFormTest : public ::testing::Test {
+class TemplateFormTest : public test::TDemoDataTest {
 protected:
     void SetUp() override {
-        tavra::WriteDemoProject(folder_.Path("city.sqlite"), 20);
-        session_ = tavra::THostSession::Create({"tester", folder_.Path("settings.sqlite")});
-        session_->OpenProject(folder_.Path("city.sqlite"));
-        context_ = std::make_unique<test::TSessionContext>(session_);
+        TDemoDataTest::SetUp();
         source_.Name = "Адрес";
         source_.MenuPath = "Сервис\\Адрес";
         source_.ShortCut = 0x4041;
         source_.AddItem("Улица", true, "streets", "code", "name");
         source_.AddItem("Дом");
         source_.AddItem("Примечание", false);
-        TDllForm::SetErrorBoxHook([this](QWidget*, const QString& text) { errors_ << text; });
     }
-    void TearDown() override { TDllForm::SetErrorBoxHook({}); }
 
     // An editor opened on t, shown and active, the field list focused.
     std::unique_ptr<TSearchTemplateForm> Open(const TSearchTemplate& t) {
@@ -91,11 +86,7 @@ protected:
         return s;
     }
 
-    tavra::test::TTempFolder folder_;
-    ComPtr<tavra::THostSession> session_;
-    std::unique_ptr<test::TSessionContext> context_;
     TSearchTemplate source_;
-    QStringList errors_;
 };
 
 TEST_F(TemplateFormTest, OpensOnTheFirstFieldWithItsLookupListsFilled) {

@@ -19,7 +19,7 @@
 #include "host/project/demo_project.h"
 #include "platform/stream.h"
 #include "tests/host/project_fixture.h"
-#include "tests/support/session_context.h"
+#include "tests/admin/demo_data_test.h"
 #include "tests/support/modal_window.h"
 #include "widgets/x_list_view.h"
 
@@ -28,20 +28,10 @@ namespace {
 
 using test::WhenModal;
 
-class OptionsFormTest : public ::testing::Test {
+class OptionsFormTest : public test::TDemoDataTest {
 protected:
     void SetUp() override {
-        tavra::WriteDemoProject(folder_.Path("city.sqlite"), 20);
-        session_ = tavra::THostSession::Create({"tester", folder_.Path("settings.sqlite")});
-        session_->OpenProject(folder_.Path("city.sqlite"));
-        context_ = std::make_unique<test::TSessionContext>(session_);
-        const auto bytes = session_->Project().ReadStream(kSearchDataStreamName);
-        ASSERT_TRUE(bytes.has_value());
-        TMemoryStream stream;
-        stream.WriteBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
-        stream.SetPosition(0);
-        data_.LoadFromStream(stream);
-        ASSERT_EQ(data_.Templates.Count(), 3);
+        TDemoDataTest::SetUp();
         form_ = std::make_unique<TTemplateSearchOptionsForm>(nullptr);
         form_->SetData(*context_, data_);
         form_->show();
@@ -73,10 +63,6 @@ protected:
         test::AnswerMessageBox(button, asked);
     }
 
-    tavra::test::TTempFolder folder_;
-    ComPtr<tavra::THostSession> session_;
-    std::unique_ptr<test::TSessionContext> context_;
-    TTemplateSearchData data_;
     std::unique_ptr<TTemplateSearchOptionsForm> form_;
 };
 

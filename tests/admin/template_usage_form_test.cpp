@@ -25,7 +25,7 @@
 #include "host/project/demo_project.h"
 #include "model/template_search_data.h"
 #include "tests/host/project_fixture.h"
-#include "tests/support/session_context.h"
+#include "tests/admin/demo_data_test.h"
 #include "widgets/project_tree_form.h"
 #include "widgets/x_list_view.h"
 #include "widgets/x_tree_view.h"
@@ -55,24 +55,10 @@ std::string ComboTexts(const QComboBox& combo) {
     return s;
 }
 
-class UsageFormTest : public ::testing::Test {
+class UsageFormTest : public test::TDemoDataTest {
 protected:
-    void SetUp() override {
-        tavra::WriteDemoProject(folder_.Path("city.sqlite"), 20);
-        session_ = tavra::THostSession::Create({"tester", folder_.Path("settings.sqlite")});
-        session_->OpenProject(folder_.Path("city.sqlite"));
-        context_ = std::make_unique<test::TSessionContext>(session_);
-        const auto image = session_->Project().ReadStream(kSearchDataStreamName);
-        ASSERT_TRUE(image.has_value());
-        TMemoryStream stream(*image);
-        data_.LoadFromStream(stream);
-        data_.BindUsagesToTemplates();
-        ASSERT_EQ(data_.Templates.Count(), 3);
-        ASSERT_EQ(data_.Usages.Count(), 4);
-        TDllForm::SetErrorBoxHook([this](QWidget*, const QString& text) { errors_ << text; });
-    }
     void TearDown() override {
-        TDllForm::SetErrorBoxHook({});
+        TDemoDataTest::TearDown();
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
     }
 
@@ -193,11 +179,6 @@ protected:
         return title;
     }
 
-    tavra::test::TTempFolder folder_;
-    ComPtr<tavra::THostSession> session_;
-    std::unique_ptr<test::TSessionContext> context_;
-    TTemplateSearchData data_;
-    QStringList errors_;
 };
 
 TEST_F(UsageFormTest, ControlsCaptionsAndTabOrder) {

@@ -47,6 +47,7 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
     // Kept in the build folder for review.
     const std::string dir = TS_PICTURES_DIR;
 
+    const auto stored = session_->Project().ReadStream("Varnel\\TemplateSearch");
     const std::vector<std::string> written = WriteScreenshots(*window_, *session_, dir);
 
     const std::string host = QDir(QString::fromStdString(dir)).filePath(kHostPicture).toStdString();
@@ -62,7 +63,8 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
     EXPECT_THAT(written, Contains(search));
     EXPECT_FALSE(QImage(QString::fromStdString(search)).isNull());
     EXPECT_FALSE(session_->MapSelection().Ids().empty());
-    // The layer chooser at its fixed size, and its search in tree at its first size.
+    // The administration dialogs as the options macro opens them: the chooser at its fixed
+    // size, its search in tree at its first size, the others at least at their designed size.
     const auto picture = [&](const char* name) {
         const std::string path = QDir(QString::fromStdString(dir)).filePath(name).toStdString();
         EXPECT_THAT(written, Contains(path));
@@ -70,8 +72,14 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
     };
     EXPECT_EQ(picture(kLayerChooserPicture).size(), QSize(338, 298));
     EXPECT_EQ(picture(kSearchInTreePicture).size(), QSize(411, 313));
-    // Both dialogs were closed again.
+    EXPECT_TRUE(picture(kOptionsPicture).size().expandedTo(QSize(592, 301)) ==
+                picture(kOptionsPicture).size());
+    EXPECT_TRUE(picture(kTemplateEditorPicture).size().expandedTo(QSize(384, 350)) ==
+                picture(kTemplateEditorPicture).size());
+    EXPECT_EQ(picture(kUsageEditorPicture).size(), QSize(402, 300));
+    // Every dialog was cancelled: nothing is open and the project's data is as it was.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(session_->Project().ReadStream("Varnel\\TemplateSearch"), stored);
 }
 
 // Runs tavra without a display, as on a build machine.
@@ -109,6 +117,7 @@ TEST_F(CommandLineTest, ScreenshotWorksWithoutADisplay) {
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/search-window.png"))).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/layer-chooser.png"))).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/search-in-tree.png"))).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(Path("pictures/options.png"))).isNull());
     EXPECT_THAT(run.Output, Not(HasSubstr("No search window opened")));
 }
 
