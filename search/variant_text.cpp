@@ -34,15 +34,19 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// Shortest text with at most `digits` significant digits, "." as separator, no blanks.
+// Shortest text with at most `digits` significant digits, "." as separator, no blanks. Never
+// the C library's formatting: a host may have set its number locale to one with a comma.
 std::string GeneralNumber(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s = buf;
+    const auto text = [v](std::chars_format format, int precision) {
+        char buf[64];
+        const std::to_chars_result r =
+            std::to_chars(buf, buf + sizeof buf, v, format, precision);
+        return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
+    };
+    std::string s = text(std::chars_format::general, digits);
     // The general format may choose an exponent; a plain decimal reads better when short.
     if (s.find('e') != std::string::npos && std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.*f", 15, v);
-        s = buf;
+        s = text(std::chars_format::fixed, 15);
         if (s.find('.') != std::string::npos) {
             while (s.back() == '0') s.pop_back();
             if (s.back() == '.') s.pop_back();

@@ -1,5 +1,7 @@
 #include "host/project/demo_project.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -257,6 +259,24 @@ std::string PersonName(TDemoRandom& random) {
     return FemaleForm(surname) + " " + random.Pick(kFemaleNames) + " " + patronymic;
 }
 
+// A two-point line as well-known text, with one decimal, whatever the process's number locale
+// (a window host sets the C library's to the user's, which may write a comma).
+std::string LineShape(double x1, double y1, double x2, double y2) {
+    std::string s = "LINESTRING(";
+    const auto add = [&s](double v, const char* after) {
+        char buf[32];
+        const std::to_chars_result r =
+            std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+        s.append(buf, r.ptr);
+        s += after;
+    };
+    add(x1, " ");
+    add(y1, ", ");
+    add(x2, " ");
+    add(y2, ")");
+    return s;
+}
+
 // A stand-in for a photo of the building: a few bytes that differ per building.
 std::vector<std::uint8_t> PhotoBytes(const std::string& id) {
     // Built byte by byte: GCC 12 at -O2 takes inserting ranges here for an overflow.
@@ -413,9 +433,8 @@ INSERT INTO building_types(type_code, type_name) VALUES
                     x2 = x1 + kRoadWidth;
                     y2 = y1 + grid_.Height();
                 }
-                char shape[160];
-                std::snprintf(shape, sizeof shape, "LINESTRING(%.1f %.1f, %.1f %.1f)",
-                              horizontal ? x1 : (x1 + x2) / 2, horizontal ? (y1 + y2) / 2 : y1,
+                const std::string shape =
+                    LineShape(horizontal ? x1 : (x1 + x2) / 2, horizontal ? (y1 + y2) / 2 : y1,
                               horizontal ? x2 : (x1 + x2) / 2, horizontal ? (y1 + y2) / 2 : y2);
                 AddObject(id, "ROADS", x1, y1, x2, y2, shape);
                 const TStreet& street = LineStreet(horizontal, line);
@@ -578,9 +597,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         for (int line = 0; line <= grid_.rows; ++line) {
             const std::string id = ObjectId("WTR", line + 1);
             const double y = kOriginY + line * kPitchY + kRoadWidth / 2 + 3;
-            char shape[120];
-            std::snprintf(shape, sizeof shape, "LINESTRING(%.1f %.1f, %.1f %.1f)", kOriginX, y,
-                          kOriginX + grid_.Width(), y);
+            const std::string shape = LineShape(kOriginX, y, kOriginX + grid_.Width(), y);
             AddObject(id, "WATER", kOriginX, y - 1, kOriginX + grid_.Width(), y + 1, shape);
             constexpr int kDiameters[] = {100, 150, 200, 300, 400};
             pipe.Bind(1, id).Bind(2, std::int64_t{random_.Pick(kDiameters)});
@@ -601,9 +618,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
             const double left = kOriginX + bx * kPitchX + kRoadWidth + 6;
             const double right = left + kBlockWidth - 12;
             const double middle = kOriginY + by * kPitchY + kRoadWidth + kBlockHeight / 2;
-            char shape[120];
-            std::snprintf(shape, sizeof shape, "LINESTRING(%.1f %.1f, %.1f %.1f)", left, middle,
-                          right, middle);
+            const std::string shape = LineShape(left, middle, right, middle);
             AddObject(ObjectId("GRN", ++number), "GREENERY", left, middle - 2, right, middle + 2,
                       shape);
         }

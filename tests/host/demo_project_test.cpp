@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -228,12 +230,16 @@ TEST_F(DemoProject, BuildingsLieApartInsideTheirParcels) {
     }
 }
 
-TEST(DemoProjectWriting, TheSameCountGivesTheSameCityAndReplacesTheFile) {
+TEST(DemoProjectWriting, TheSameCountGivesTheSameCityInAnyNumberLocaleAndReplacesTheFile) {
     TTempFolder folder;
     const std::string a = folder.Path("a.sqlite"), b = folder.Path("b.sqlite");
     test::WriteBytes(b, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'j', 'e', 'c', 't'});
     WriteDemoProject(a, 40);
+    // A window host has set the C library's number locale to the user's, which writes commas.
+    const std::string numbers = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr) << "ru_RU.UTF-8 is not installed";
     WriteDemoProject(b, 40);
+    std::setlocale(LC_NUMERIC, numbers.c_str());
     EXPECT_FALSE(std::filesystem::exists(b + ".part"));
     auto pa = TProjectDatabase::Open(a), pb = TProjectDatabase::Open(b);
     for (const char* table : {"tavra_objects", "buildings", "building_addresses", "building_tech",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "platform/errors.h"
 
 namespace ts {
@@ -30,7 +33,17 @@ TEST(KeyText, FollowsTheRulesForEveryKind) {
         {"text", TVariant::Text("Улица"), "Улица"},
         {"bytes", TVariant::Bytes({'M', 'a'}), "TWE="},
     };
-    for (const auto& c : cases) EXPECT_EQ(KeyText(c.value), c.text) << c.name;
+    // Key texts must not follow the C library's number locale, which a host (Qt does) may set
+    // to the user's: a Russian one writes "1,5".
+    for (const char* numbers : {"C", "ru_RU.UTF-8"}) {
+        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, numbers)) {
+            ADD_FAILURE() << "the locale " << numbers << " is not installed";
+            continue;
+        }
+        for (const auto& c : cases) EXPECT_EQ(KeyText(c.value), c.text) << c.name << " " << numbers;
+        std::setlocale(LC_NUMERIC, before.c_str());
+    }
 }
 
 TEST(KeyText, AnUnknownKindNamesItsNumber) {

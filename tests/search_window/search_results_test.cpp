@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+#include <clocale>
 #include <cstring>
 
 #include "search/window/search_list_view.h"
@@ -104,6 +105,48 @@ TEST_F(SearchResultsTest, ANewWindowAndASearchThatFindsNothing) {
     // Alt+2 does not focus a disabled list.
     Press(Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), NameBox());
+}
+
+// The C library's number locale is the user's in a window host (Qt sets it from the
+// environment); lookup codes that are decimals must still find their objects and show names.
+TEST_F(SearchResultsTest, DecimalLookupCodesFindTheirObjectsUnderARussianNumberLocale) {
+    session_->Project().Connection().Exec(R"sql(
+CREATE TABLE grades (code REAL, name TEXT);
+INSERT INTO grades VALUES (1.5, 'Полуторный'), (7.25, 'Седьмой');
+ALTER TABLE buildings ADD COLUMN GRADE REAL;
+UPDATE buildings SET GRADE = 1.5 WHERE ID = 'B2';
+UPDATE buildings SET GRADE = 9.75 WHERE ID = 'B3';
+)sql");
+    auto t = std::make_unique<TSearchTemplate>();
+    t->Name = "Классы";
+    t->AddItem("Класс", true, "grades", "code", "name");
+    t->AddItem("Название");
+    TSearchTemplate& grades = *data_.Templates.Add(std::move(t));
+    auto usage = std::make_unique<TTemplateUsage>();
+    usage->LayerId = "BLD";
+    usage->InitFromTemplate(grades);
+    usage->FindLinkByName("Класс")->LinkTable = "BLD_MAIN";
+    usage->FindLinkByName("Класс")->LinkField = "GRADE";
+    usage->FindLinkByName("Название")->LinkTable = "BLD_MAIN";
+    usage->FindLinkByName("Название")->LinkField = "NAME";
+    data_.Usages.Add(std::move(usage));
+
+    const std::string numbers = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr) << "ru_RU.UTF-8 is not installed";
+    MakeCheckedForm("Классы");
+    Type("Полу");
+    Press(Qt::Key_Return);
+    Find();
+    EXPECT_EQ(Ids(), "B2");
+    EXPECT_EQ(RowsText(Model()), "Полуторный|Больница");
+    // Without a value every building is found; a code the lookup table lacks shows as itself,
+    // written with a point.
+    form_->FieldBox(0)->setFocus();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    Find();
+    std::setlocale(LC_NUMERIC, numbers.c_str());
+    EXPECT_NE(RowsText(Model()).find("[ 9.75 ]|"), std::string::npos) << RowsText(Model());
 }
 
 struct TTraceState {
