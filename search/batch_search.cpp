@@ -4,6 +4,7 @@
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
 #include "search/lookup_entries.h"
+#include "search/template_search_run.h"
 #include "search/usage_criteria.h"
 
 namespace ts {
@@ -93,21 +94,7 @@ std::vector<TTableQuery> TBatchSearch::Explain() {
 }
 
 void TBatchSearch::Run(TMapObjectLinkList& results) {
-    ComPtr<ITavraDb> db = Database();
-    results.Clear();
-    results.SetSorted(true);
-    for (TTemplateUsage* usage : Usages()) {
-        TUsageCriteria criteria(db, *usage, template_, values_, lookupCache_);
-        criteria.Search(results);
-    }
-    int column = 0;
-    for (int i = 0; i < template_.Count(); ++i) {
-        if (template_.Items(i).Searchable) {
-            column = i;
-            break;
-        }
-    }
-    results.SortByColumn(column);
+    RunTemplateSearch(*app_, template_, data_.Usages, values_, lookupCache_, results);
 }
 
 std::vector<std::string> TBatchSearch::Captions() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "search/item_links.h"
 
 namespace ts {
 
@@ -32,8 +33,7 @@ std::string TTableCriteria::Condition() const {
 std::string TTableCriteria::FieldList(const TSearchTemplate& t, const TTemplateUsage& usage) const {
     std::string list = "ID ";
     std::vector<std::string> added;
-    for (int i = 0; i < t.Count(); ++i) {
-        const TTemplateFieldLink* link = usage.FindLinkByName(t.Items(i).Name);
+    for (const TTemplateFieldLink* link : ItemLinks(t, usage)) {
         if (!link || link->LinkTable != tableId_) continue;
         if (std::find(added.begin(), added.end(), link->LinkField) != added.end()) continue;
         added.push_back(link->LinkField);

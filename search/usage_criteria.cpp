@@ -1,8 +1,11 @@
 #include "search/usage_criteria.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
+#include "search/item_links.h"
 #include "search/variant_text.h"
 
 namespace ts {
@@ -23,7 +26,7 @@ TUsageCriteria::TUsageCriteria(ComPtr<ITavraDb> db, const TTemplateUsage& usage,
                                const TSearchTemplate& t, const TValueLists& valueLists,
                                TLookupCache& lookupCache)
     : db_(std::move(db)), usage_(usage), template_(t), lookupCache_(lookupCache),
-      layerId_(usage.LayerId) {
+      layerId_(usage.LayerId), itemLinks_(ItemLinks(t, usage)) {
     TS_ASSERT(db_ != nullptr, kUnit);
     try {
         Build(valueLists);
@@ -37,8 +40,10 @@ TUsageCriteria::TUsageCriteria(ComPtr<ITavraDb> db, const TTemplateUsage& usage,
 void TUsageCriteria::Build(const TValueLists& valueLists) {
     for (int i = 0; i < usage_.Count(); ++i) {
         const TTemplateFieldLink& link = usage_.Items(i);
-        const int itemIndex = template_.IndexOfName(link.ItemName);
-        if (itemIndex < 0 || link.LinkTable.empty()) continue;
+        // The first item this link serves; a link that serves none is not searched.
+        const auto served = std::find(itemLinks_.begin(), itemLinks_.end(), &link);
+        if (served == itemLinks_.end() || link.LinkTable.empty()) continue;
+        const int itemIndex = static_cast<int>(served - itemLinks_.begin());
         const TTemplateItem& item = template_.Items(itemIndex);
         if (!db_->SemTableExists(link.LinkTable))
             throw EError("Не найдена семантическая таблица.\n\rШаблон: " + template_.Name +
@@ -91,7 +96,7 @@ ComPtr<ITavraCursor> TUsageCriteria::OpenQuery(const TTableCriteria& table,
     columns.assign(static_cast<std::size_t>(template_.Count()), Column{});
     for (int i = 0; i < template_.Count(); ++i) {
         const TTemplateItem& item = template_.Items(i);
-        const TTemplateFieldLink* link = usage_.FindLinkByName(item.Name);
+        const TTemplateFieldLink* link = itemLinks_[static_cast<std::size_t>(i)];
         if (!link || link->LinkTable != table.TableId()) continue;
         Column& c = columns[static_cast<std::size_t>(i)];
         c.position = cursor->FieldIndex(link->LinkField);

@@ -56,6 +56,8 @@ private:
     const TSearchTemplate& template_;
     TLookupCache& lookupCache_;
     std::string layerId_;
+    // The link of each template item, by one rule for conditions, columns and rows.
+    std::vector<const TTemplateFieldLink*> itemLinks_;
     std::vector<std::unique_ptr<TTableCriteria>> tables_;
 };
 

@@ -19,7 +19,7 @@
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
 #include "search/results_text.h"
-#include "search/usage_criteria.h"
+#include "search/template_search_run.h"
 #include "search/window/column_fit.h"
 #include "search/window/form_rect_text.h"
 #include "search/window/lookup_combo_box.h"
@@ -469,12 +469,6 @@ QString TTemplateSearchForm::StatusText() const { return statusLabel_->text(); }
 
 void TTemplateSearchForm::SetStatusText(const QString& text) { statusLabel_->setText(text); }
 
-int TTemplateSearchForm::FirstSearchableColumn() const {
-    for (int i = 0; i < template_->Count(); ++i)
-        if (template_->Items(i).Searchable) return i;
-    return 0;
-}
-
 void TTemplateSearchForm::FindExecute() {
     TS_ASSERT(foundObjects_ != nullptr, kUnit);
     TS_ASSERT(usages_ != nullptr, kUnit);
@@ -496,16 +490,7 @@ void TTemplateSearchForm::FindExecute() {
         // keys and clicks wait until the search is over.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-        std::vector<TTemplateUsage*> usages;
-        usages_->GetUsagesOfTemplate(template_->Name, host_->ActiveMap().Get(), usages);
-        for (TTemplateUsage* usage : usages) {
-            ComPtr<ITavraDb> db = host_->ActiveDb();
-            TS_ASSERT(db != nullptr, kUnit);
-            TUsageCriteria criteria(db, *usage, *template_, values, *lookupCache_);
-            criteria.Search(*foundObjects_);
-        }
-        searching_ = false;
-        foundObjects_->SortByColumn(FirstSearchableColumn());
+        RunTemplateSearch(*host_, *template_, *usages_, values, *lookupCache_, *foundObjects_);
     } catch (...) {
         failure = std::current_exception();
     }

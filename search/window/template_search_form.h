@@ -136,7 +136,6 @@ private:
     std::string SettingsKey(const char* name) const;
 
     void LocateSelected();
-    int FirstSearchableColumn() const;
     int SelectedRow() const;
     void PostSelectRow(int row);
     void SelectRowMessage(int row);
