@@ -21,7 +21,10 @@
 #include "host/project/demo_project.h"
 #include "host/project/host_session.h"
 #include "host/project/project_database.h"
+#include "model/template_search_data.h"
+#include "platform/errors.h"
 #include "platform/locale_rules.h"
+#include "search/batch_search.h"
 #include "search/display_texts.h"
 #include "search/lookup_entries.h"
 #include "search/usage_criteria.h"
@@ -133,6 +136,43 @@ SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) 
     return r;
 }
 
+// A demo template's whole search as `tavra search` runs it (every usage, rows, the sort), against
+// its table queries only stepped: with a date column, where each found object's display texts
+// cost the most.
+SizeResult RunDemoTemplate(const std::string& path, long objects, int runs) {
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    // The templates the demo project stores, as the add-on reads them.
+    ts::TTemplateSearchData data;
+    auto bytes = session->Project().ReadStream(ts::kSearchDataStreamName);
+    if (!bytes) throw ts::EError(path + " has no search data");
+    ts::TMemoryStream stream(std::move(*bytes));
+    if (!data.LoadFromStreamReporting(stream).Ok) throw ts::EError(path + ": damaged search data");
+    ts::TBatchSearch search(ts::ComPtr<ts::ITavraApplication>(session.Get()), data,
+                            "Здания по описанию");
+    search.SetValue("Материал стен", "кирпич");
+    SizeResult r{"кирпич", objects, 0, 0, 0, 0};
+    r.engine = Seconds([&] {
+        ts::TMapObjectLinkList results;
+        search.Run(results);
+        r.found = static_cast<std::size_t>(results.Count());
+    }, runs);
+    if (engineOnly) return r;
+    ts::ComPtr<ts::ITavraDb> db = session->ActiveDb();
+    const std::vector<ts::TTableQuery> queries = search.Explain();
+    r.floor = Seconds([&] {
+        std::size_t cells = 0;
+        for (const ts::TTableQuery& q : queries) {
+            auto cursor = db->SemTable(q.TableId)->Table()->Select(q.FieldList, q.Condition, {});
+            const int n = cursor->FieldCount();
+            for (; !cursor->Eof(); cursor->Next())
+                for (int i = 0; i < n; ++i) cells += cursor->Value(i).IsNull() ? 0 : 1;
+        }
+        if (cells == 0) std::cerr << "no cells read\n";
+    }, runs);
+    return r;
+}
+
 void LookupFilterBench(const std::string& dir, int runs) {
     const std::string path = dir + "/lookup-100000.sqlite";
     if (!std::filesystem::exists(path)) {
@@ -220,6 +260,10 @@ int main(int argc, char** argv) {
                         r.engine / r.joined);
             std::fflush(stdout);
         }
+        const SizeResult brick = RunDemoTemplate(path, n, runs);
+        std::printf("%14s %10ld %8zu %10.3f %10.3f %10s %6.2f %6s\n", brick.question, brick.objects,
+                    brick.found, brick.engine, brick.floor, "-", brick.engine / brick.floor, "-");
+        std::fflush(stdout);
     }
     for (std::size_t i = 1; i < results.size(); ++i)
         std::printf("narrow question, %ld -> %ld objects: engine time x%.1f\n", results[i - 1].objects,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 namespace ts {
 
@@ -24,7 +26,8 @@ HRESULT TMemoryIStream::Write(const void* buffer, std::uint32_t count,
         if (end > data_.size()) {
             try {
                 data_.resize(end);
-            } catch (const std::bad_alloc&) {
+            } catch (const std::exception&) {
+                // Past the largest vector too (length_error): no exception leaves the interface.
                 if (bytesWritten) *bytesWritten = 0;
                 return E_OUTOFMEMORY;
             }
@@ -45,6 +48,9 @@ HRESULT TMemoryIStream::Seek(std::int64_t move, std::uint32_t origin,
         case STREAM_SEEK_END: base = static_cast<std::int64_t>(data_.size()); break;
         default: return STG_E_INVALIDFUNCTION;
     }
+    // Refused before adding (base is never negative): past the signed 64-bit range the sum
+    // would overflow.
+    if (move > std::numeric_limits<std::int64_t>::max() - base) return STG_E_INVALIDFUNCTION;
     const std::int64_t target = base + move;
     if (target < 0) return STG_E_INVALIDFUNCTION;
     pos_ = static_cast<std::uint64_t>(target);

@@ -18,8 +18,6 @@ const TSearchTemplate& FindTemplate(const TTemplateSearchData& data, const std::
     throw EError("Нет шаблона «" + name + "». Шаблоны проекта: " + (names.empty() ? "нет" : names));
 }
 
-constexpr int kSuggestions = 5;
-
 }  // namespace
 
 TBatchSearch::TBatchSearch(ComPtr<ITavraApplication> app, const TTemplateSearchData& data,
@@ -49,29 +47,18 @@ void TBatchSearch::SetValue(const std::string& field, const std::string& value) 
     if (!item.Searchable)
         throw EError("Поле «" + item.Name + "» шаблона «" + template_.Name +
                      "» не участвует в поиске");
+    // A field given again adds a value rather than replacing one: several values of a field are
+    // a search for any of them, as the codes of one lookup name are.
     TValueList& list = *values_[static_cast<std::size_t>(index)];
     if (!item.HasLookup()) {
-        list.Values = {value == kEmptyText ? std::string(kNullToken) : value};
+        list.Values.push_back(value == kEmptyText ? std::string(kNullToken) : value);
         return;
     }
     TLookupEntries entries;
     entries.SetLookupTable(lookupCache_.GetTable(*Database(), item));
-    for (int e = 0; e < entries.Count(); ++e) {
-        if (SameText(entries.Entry(e).Name, value)) {
-            entries.GetCodes(e, list);
-            return;
-        }
-    }
-    const std::string prefix = UpperCase(value);
-    std::string similar;
-    int found = 0;
-    for (int e = 0; e < entries.Count() && found < kSuggestions; ++e) {
-        const TLookupEntry& entry = entries.Entry(e);
-        if (entry.IsEmptyEntry || !OccursAtWordStart(entry.UpperName, prefix)) continue;
-        similar += (found++ ? ", " : "") + std::string("«") + entry.Name + "»";
-    }
-    throw EError("В справочнике " + item.LookupTable + " поля «" + item.Name + "» нет значения «" +
-                 value + "»" + (similar.empty() ? "" : ". Похожие: " + similar));
+    TValueList codes;
+    entries.GetCodes(entries.EntryNamed(value, item), codes);
+    list.Values.insert(list.Values.end(), codes.Values.begin(), codes.Values.end());
 }
 
 std::vector<TTemplateUsage*> TBatchSearch::Usages() {
@@ -95,6 +82,18 @@ std::vector<TTableQuery> TBatchSearch::Explain() {
 
 void TBatchSearch::Run(TMapObjectLinkList& results) {
     RunTemplateSearch(*app_, template_, data_.Usages, values_, lookupCache_, results);
+}
+
+int TBatchSearch::Count() {
+    ComPtr<ITavraDb> db = Database();
+    TMapObjectLinkList results;
+    results.SetSorted(true);
+    for (TTemplateUsage* usage : Usages()) {
+        TUsageCriteria criteria(db, *usage, template_, values_, lookupCache_);
+        criteria.SetDisplayRows(false);
+        criteria.Search(results);
+    }
+    return results.Count();
 }
 
 std::vector<std::string> TBatchSearch::Captions() const {

@@ -31,12 +31,15 @@ public:
     const TSearchTemplate& Template() const { return template_; }
 
     // An edit-box value as typed ("< пусто >" asks for NULL); for a lookup field the value names
-    // an entry of its lookup table (ignoring case) and all that entry's codes are searched.
+    // an entry of its lookup table (ignoring case) and all that entry's codes are searched. A
+    // field given several times searches for any of its values.
     void SetValue(const std::string& field, const std::string& value);
 
     // The queries that Run would send, in their order, without running them.
     std::vector<TTableQuery> Explain();
     void Run(TMapObjectLinkList& results);
+    // The number of objects Run would list, without making their display texts or sorting them.
+    int Count();
 
     std::vector<std::string> Captions() const;
 

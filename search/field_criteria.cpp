@@ -37,7 +37,13 @@ bool IsCastableType(int dataType) {
 
 std::string QuoteColumn(std::string_view name) {
     if (name.empty() || name.front() == '"') return std::string(name);
-    return "\"" + std::string(name) + "\"";
+    // Doubled, as SQL reads a quote inside a quoted name; a lone one would end the name early.
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 std::string SqlLiteral(std::string_view value) {

@@ -32,7 +32,8 @@ private:
 
 // Whether the host's column type code is one that CAST may turn into text.
 bool IsCastableType(int dataType);
-// "NAME" in double quotes, unless empty or already starting with a double quote.
+// "NAME" in double quotes with quotes inside doubled, unless empty or already starting with a
+// double quote.
 std::string QuoteColumn(std::string_view name);
 // 'value' with apostrophes doubled.
 std::string SqlLiteral(std::string_view value);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/errors.h"
 #include "platform/locale_rules.h"
 #include "search/display_texts.h"
 
 namespace ts {
 namespace {
+
+// Similar names offered when a typed text names no entry.
+constexpr int kSuggestions = 5;
 
 // The code point that ends just before byte offset `at` of a UTF-8 text.
 char32_t CodePointBefore(const std::string& s, std::size_t at) {
@@ -68,6 +72,21 @@ std::vector<int> TLookupEntries::Filter(const std::string& upperFilter) const {
             shown.push_back(static_cast<int>(i));
     }
     return shown;
+}
+
+int TLookupEntries::EntryNamed(const std::string& text, const TTemplateItem& item) const {
+    for (int e = 0; e < Count(); ++e)
+        if (SameText(entries_[static_cast<std::size_t>(e)].Name, text)) return e;
+    const std::string upper = UpperCase(text);
+    std::string similar;
+    int found = 0;
+    for (const TLookupEntry& entry : entries_) {
+        if (found == kSuggestions) break;
+        if (entry.IsEmptyEntry || !OccursAtWordStart(entry.UpperName, upper)) continue;
+        similar += (found++ ? ", " : "") + std::string("«") + entry.Name + "»";
+    }
+    throw EError("В справочнике " + item.LookupTable + " поля «" + item.Name + "» нет значения «" +
+                 text + "»" + (similar.empty() ? "" : ". Похожие: " + similar));
 }
 
 void TLookupEntries::GetCodes(int entry, TValueList& values) const {

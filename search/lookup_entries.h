@@ -30,6 +30,11 @@ public:
     // whose upper-cased name has the filter at a word start; "< пусто >" always.
     std::vector<int> Filter(const std::string& upperFilter) const;
 
+    // The entry a typed text names, ignoring case ("< пусто >" names the empty entry). A text
+    // that names none is an error naming the item's lookup table and field and up to five names
+    // with the text at a word start.
+    int EntryNamed(const std::string& text, const TTemplateItem& item) const;
+
     // The codes of an entry (an index into the entries, or -1 for no choice) as a value list:
     // nothing for no choice, the NULL token for "< пусто >", else all codes of the name.
     void GetCodes(int entry, TValueList& values) const;

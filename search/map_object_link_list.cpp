@@ -1,13 +1,134 @@
 #include "search/map_object_link_list.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/locale_rules.h"
+#include "search/display_texts.h"
 
 namespace ts {
+namespace {
+
+constexpr std::size_t kBlockSize = 256 * 1024;
+// Longer texts get a block of their own, so that little of a block is left unused.
+constexpr std::size_t kOwnBlock = kBlockSize / 16;
+constexpr std::size_t kCellChunk = 16 * 1024;
+// Texts shared at most; past that, new texts are only stored (mostly unique ones by then).
+constexpr std::size_t kMostShared = 64 * 1024;
+constexpr std::size_t kLongestShared = 256;
+
+}  // namespace
+
+std::string_view TMapObjectLinkList::TTextStore::Store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text == kEmptyText) return kEmptyText;
+    if (text == kNoDataText) return kNoDataText;
+    if (text.size() > kLongestShared) return Copy(text);
+    const auto found = shared_.find(text);
+    if (found != shared_.end()) return *found;
+    const std::string_view stored = Copy(text);
+    if (shared_.size() < kMostShared) shared_.insert(stored);
+    return stored;
+}
+
+std::string_view TMapObjectLinkList::TTextStore::Copy(std::string_view text) {
+    if (text.size() >= kOwnBlock) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        std::memcpy(blocks_.back().get(), text.data(), text.size());
+        return {blocks_.back().get(), text.size()};
+    }
+    if (text.size() > left_) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        free_ = blocks_.back().get();
+        left_ = kBlockSize;
+    }
+    std::memcpy(free_, text.data(), text.size());
+    const std::string_view stored(free_, text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return stored;
+}
+
+void TMapObjectLinkList::TTextStore::Adopt(TTextStore&& other) {
+    if (&other == this) return;
+    // Ours stays the block with room: the other's free room is given up.
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    other.blocks_.clear();
+    if (shared_.size() < other.shared_.size()) shared_.swap(other.shared_);
+    for (const std::string_view text : other.shared_) {
+        if (shared_.size() >= kMostShared) break;
+        shared_.insert(text);
+    }
+    other.shared_.clear();
+    other.free_ = nullptr;
+    other.left_ = 0;
+}
+
+void TMapObjectLinkList::TTextStore::Clear() {
+    shared_.clear();
+    blocks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+}
+
+std::string_view* TMapObjectLinkList::TCellStore::Allocate(std::size_t count) {
+    if (count == 0) return nullptr;
+    allocated_ += count;
+    if (count > left_) {
+        const std::size_t size = std::max(count, kCellChunk);
+        chunks_.push_back(std::make_unique<std::string_view[]>(size));
+        if (size > kCellChunk) return chunks_.back().get();  // a row of its own
+        free_ = chunks_.back().get();
+        left_ = size;
+    }
+    std::string_view* cells = free_;
+    free_ += count;
+    left_ -= count;
+    return cells;
+}
+
+void TMapObjectLinkList::TCellStore::Adopt(TCellStore&& other) {
+    if (&other == this) return;
+    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    allocated_ += other.allocated_;
+    other.chunks_.clear();
+    other.free_ = nullptr;
+    other.left_ = 0;
+    other.allocated_ = 0;
+}
+
+void TMapObjectLinkList::TCellStore::Clear() {
+    chunks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+    allocated_ = 0;
+}
+
+std::string_view* TMapObjectLinkList::AppendCells(const TRow& row) {
+    std::string_view* cells = cells_.Allocate(row.size());
+    for (std::size_t j = 0; j < row.size(); ++j) cells[j] = texts_.Store(row[j]);
+    return cells;
+}
+
+void TMapObjectLinkList::DropUnusedCells() {
+    std::size_t used = 0;
+    for (const Entry& e : entries_) used += e.cellCount;
+    if (used * 2 >= cells_.Allocated()) return;
+    TCellStore kept;
+    for (Entry& e : entries_) {
+        std::string_view* cells = kept.Allocate(e.cellCount);
+        std::copy(e.cells, e.cells + e.cellCount, cells);
+        e.cells = cells;
+    }
+    cells_.Clear();
+    cells_.Adopt(std::move(kept));
+}
 
 void TMapObjectLinkList::Clear() {
     entries_.clear();
+    cells_.Clear();
+    texts_.Clear();
     sortColumn_ = -1;
     plainKeys_ = true;
 }
@@ -59,21 +180,26 @@ int TMapObjectLinkList::IndexOfFrom(const std::string& objectId, std::size_t& hi
     return at < entries_.size() && entries_[at].key == key ? static_cast<int>(at) : -1;
 }
 
-int TMapObjectLinkList::Add(std::string objectId, TRow row) {
+int TMapObjectLinkList::Add(std::string objectId, const TRow& row) {
     std::string key = KeyOf(objectId);
     sortColumn_ = -1;
     if (!sorted_) {
-        entries_.push_back({std::move(objectId), std::move(key), std::move(row)});
+        std::string_view* cells = AppendCells(row);
+        entries_.push_back({std::move(objectId), std::move(key), cells, row.size()});
         return Count() - 1;
     }
     const std::size_t at = LowerBound(key);
     if (at < entries_.size() && entries_[at].key == key) return -1;
+    std::string_view* cells = AppendCells(row);
     entries_.insert(entries_.begin() + static_cast<long>(at),
-                    Entry{std::move(objectId), std::move(key), std::move(row)});
+                    Entry{std::move(objectId), std::move(key), cells, row.size()});
     return static_cast<int>(at);
 }
 
-void TMapObjectLinkList::Delete(int i) { entries_.erase(entries_.begin() + i); }
+void TMapObjectLinkList::Delete(int i) {
+    entries_.erase(entries_.begin() + i);
+    DropUnusedCells();
+}
 
 int TMapObjectLinkList::IndexOf(const std::string& objectId) const {
     std::string key;
@@ -113,44 +239,78 @@ void TMapObjectLinkList::SetSorted(bool sorted) {
         std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
             return entries_[a].key < entries_[b].key;
         });
-        std::vector<Entry> sortedEntries;
-        sortedEntries.reserve(entries_.size());
-        for (std::uint32_t i : order) sortedEntries.push_back(std::move(entries_[i]));
-        entries_ = std::move(sortedEntries);
+        Reorder(std::move(order));
         sortColumn_ = -1;
     }
     sorted_ = sorted;
 }
 
 int TMapObjectLinkList::ColumnCount() const {
-    return entries_.empty() ? 0 : static_cast<int>(entries_.front().row.size());
+    return entries_.empty() ? 0 : static_cast<int>(entries_.front().cellCount);
 }
 
 void TMapObjectLinkList::SortByColumn(int column) {
     if (column < 0 || column >= ColumnCount() || column == sortColumn_) return;
     sortColumn_ = column;
     sorted_ = false;
-    // One collation key per entry instead of a locale comparison per pair.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const TRow& row = entries_[i].row;
-        keys.emplace_back(static_cast<std::size_t>(column) < row.size()
-                              ? CollationKey(row[static_cast<std::size_t>(column)])
-                              : std::string(),
-                          i);
+    // One collation key per distinct text, not per entry nor per comparison: a column repeats
+    // its texts (street names, the display constants) over many rows. The entries are then
+    // ordered by the rank of their text's key.
+    const auto textOf = [&](const Entry& e) {
+        return static_cast<std::size_t>(column) < e.cellCount
+                   ? e.cells[static_cast<std::size_t>(column)]
+                   : std::string_view();
+    };
+    std::unordered_map<std::string_view, std::uint32_t> distinct;
+    std::vector<std::uint32_t> textIndex(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        textIndex[i] = distinct.try_emplace(textOf(entries_[i]),
+                                            static_cast<std::uint32_t>(distinct.size()))
+                           .first->second;
+    std::vector<std::pair<std::string, std::uint32_t>> keys(distinct.size());
+    for (const auto& [text, index] : distinct) keys[index] = {CollationKey(text), index};
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t> rank(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        // Texts with equal keys share a rank, so that their entries keep their order.
+        const bool same = r > 0 && keys[r].first == keys[r - 1].first;
+        rank[keys[r].second] = same ? rank[keys[r - 1].second] : static_cast<std::uint32_t>(r);
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Entry> ordered;
-    ordered.reserve(entries_.size());
-    for (const auto& k : keys) ordered.push_back(std::move(entries_[k.second]));
-    entries_ = std::move(ordered);
+    std::vector<std::uint32_t> order(entries_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return rank[textIndex[a]] < rank[textIndex[b]];
+    });
+    Reorder(std::move(order));
+}
+
+void TMapObjectLinkList::Reorder(std::vector<std::uint32_t> order) {
+    // In place, along the cycles of the permutation: no second array of a million entries.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        Entry held = std::move(entries_[i]);
+        std::size_t j = i;
+        while (order[j] != i) {
+            const std::size_t next = order[j];
+            entries_[j] = std::move(entries_[next]);
+            order[j] = static_cast<std::uint32_t>(j);
+            j = next;
+        }
+        entries_[j] = std::move(held);
+        order[j] = static_cast<std::uint32_t>(j);
+    }
 }
 
 void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
     if (&source == this) return;
+    Clear();
     entries_ = source.entries_;
+    // The texts are copied into this list's own store.
+    for (Entry& e : entries_) {
+        std::string_view* cells = cells_.Allocate(e.cellCount);
+        for (std::size_t j = 0; j < e.cellCount; ++j) cells[j] = texts_.Store(e.cells[j]);
+        e.cells = cells;
+    }
     sorted_ = source.sorted_;
     plainKeys_ = source.plainKeys_;
     sortColumn_ = -1;
@@ -160,6 +320,10 @@ void TMapObjectLinkList::TakeFrom(TMapObjectLinkList&& source) {
     if (&source == this) return;
     entries_ = std::move(source.entries_);
     source.entries_.clear();
+    cells_.Clear();
+    cells_.Adopt(std::move(source.cells_));
+    texts_.Clear();
+    texts_.Adopt(std::move(source.texts_));
     sorted_ = source.sorted_;
     plainKeys_ = source.plainKeys_;
     source.plainKeys_ = true;
@@ -173,10 +337,30 @@ void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
         UseCollationKeys();
         source.UseCollationKeys();
     }
+    if (entries_.empty() && sorted_ && source.sorted_) {
+        // Nothing to merge with: the source's entries, texts and cells are taken as they are,
+        // without the copy of every entry a merge makes, and its repeated IDs are dropped.
+        TakeFrom(std::move(source));
+        KeepIf([](int, int firstOfId) { return firstOfId < 0; });
+        return;
+    }
+    // The source's cells and texts stay where they are; its entries that are not taken leave
+    // their cells unused, dropped below when they are many.
+    texts_.Adopt(std::move(source.texts_));
+    cells_.Adopt(std::move(source.cells_));
     if (!sorted_ || !source.sorted_) {
-        for (Entry& e : source.entries_)
-            if (IndexOf(e.id) < 0) Add(std::move(e.id), std::move(e.row));
+        for (Entry& e : source.entries_) {
+            if (IndexOf(e.id) >= 0) continue;
+            if (sorted_) {
+                const std::size_t at = LowerBound(e.key);
+                entries_.insert(entries_.begin() + static_cast<long>(at), std::move(e));
+            } else {
+                entries_.push_back(std::move(e));
+            }
+        }
+        sortColumn_ = -1;
         source.Clear();
+        DropUnusedCells();
         return;
     }
     std::vector<Entry> merged;
@@ -195,6 +379,7 @@ void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
     entries_ = std::move(merged);
     sortColumn_ = -1;
     source.Clear();
+    DropUnusedCells();
 }
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 // line per object with its ID and cells, all separated by TAB. This is what the results list
 // copies to the clipboard and what the batch search prints.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ std::string CellText(std::string_view text);
 
 std::string ResultsTableText(const std::vector<std::string>& captions,
                              const TMapObjectLinkList& objects, std::string_view lineEnd);
+// The same text written line by line, for lists too long to hold their text twice.
+void WriteResultsTable(std::ostream& out, const std::vector<std::string>& captions,
+                       const TMapObjectLinkList& objects, std::string_view lineEnd);
 
 }  // namespace ts

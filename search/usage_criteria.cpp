@@ -100,12 +100,31 @@ ComPtr<ITavraCursor> TUsageCriteria::OpenQuery(const TTableCriteria& table,
         if (!link || link->LinkTable != table.TableId()) continue;
         Column& c = columns[static_cast<std::size_t>(i)];
         c.position = cursor->FieldIndex(link->LinkField);
-        if (item.HasLookup()) c.lookup = &lookupCache_.GetTable(*db_, item);
+        // Not loaded yet: a query that finds no row must not fail on a missing lookup table.
+        if (item.HasLookup()) c.lookupItem = &item;
     }
     return cursor;
 }
 
+const TLookupTableCache& TUsageCriteria::LookupOf(const Column& column) {
+    if (!column.lookup) column.lookup = &lookupCache_.GetTable(*db_, *column.lookupItem);
+    return *column.lookup;
+}
+
+void TUsageCriteria::CheckRow(ITavraCursor& cursor, const std::vector<Column>& columns) {
+    for (const Column& c : columns) {
+        if (c.position < 0) continue;
+        const TVariant value = cursor.Value(c.position);
+        if (!HasText(value)) KeyText(value);  // raises the error naming the kind
+        if (c.lookupItem) LookupOf(c);        // as reading the row would load it
+    }
+}
+
 TRow TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns) {
+    if (!displayRows_) {
+        CheckRow(cursor, columns);
+        return {};
+    }
     TRow row;
     row.reserve(columns.size());
     for (const Column& c : columns) {
@@ -114,8 +133,8 @@ TRow TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& co
             continue;
         }
         const TVariant value = cursor.Value(c.position);
-        if (c.lookup)
-            row.push_back(c.lookup->NameOfCode(KeyText(value)));
+        if (c.lookupItem)
+            row.push_back(LookupOf(c).NameOfCode(KeyText(value)));
         else if (value.IsNull())
             row.emplace_back(kEmptyText);
         else
@@ -151,19 +170,20 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
         const int a = accumulator.IndexOfFrom(cursor->Text(0), hint);
         if (a < 0) continue;
         found[static_cast<std::size_t>(a)] = true;
+        if (!displayRows_) CheckRow(*cursor, columns);
         // Straight into the accumulator's row: only texts other than "< пусто >" and
         // "< нет данных >" replace what is there.
-        TRow& to = accumulator.Row(a);
+        TRowRef to = accumulator.Row(a);
         for (std::size_t j = 0; j < columns.size() && j < to.size(); ++j) {
             const Column& c = columns[j];
             if (c.position < 0) continue;
             const TVariant value = cursor->Value(c.position);
-            if (c.lookup) {
-                std::string name = c.lookup->NameOfCode(KeyText(value));
-                if (name != kEmptyText) to[j] = std::move(name);
-            } else if (!value.IsNull()) {
-                to[j] = DisplayText(value);
-            }
+            if (!c.lookupItem && value.IsNull()) continue;  // "< пусто >"
+            std::string text =
+                c.lookupItem ? LookupOf(c).NameOfCode(KeyText(value)) : DisplayText(value);
+            // Compared as text: a stored value that reads "< пусто >" or "< нет данных >" is
+            // kept out as well.
+            if (text != kEmptyText && text != kNoDataText) to[j] = std::move(text);
         }
     }
     // Repeated IDs in the accumulator share the first one's mark.
@@ -173,7 +193,7 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
 }
 
 void TUsageCriteria::ListLayerObjects(TMapObjectLinkList& accumulator) {
-    const TRow empty(static_cast<std::size_t>(template_.Count()), kNoDataText);
+    const TRow empty(displayRows_ ? static_cast<std::size_t>(template_.Count()) : 0, kNoDataText);
     ComPtr<ITavraObjectEnum> objects = db_->MapObjects()->LayerObjects(layerId_);
     for (; !objects->Eof(); objects->Next()) accumulator.Add(objects->ID(), empty);
 }

@@ -31,16 +31,24 @@ public:
     // there keep their rows. Nothing happens when no link is bound to a table.
     void Search(TMapObjectLinkList& results);
 
+    // Off: found objects get empty rows, for a caller that only counts them. Every value read is
+    // still checked as making its text would check it, so the search fails where it would.
+    void SetDisplayRows(bool on) { displayRows_ = on; }
+
     // Reads one table's rows into work (sorted by object ID afterwards).
     void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work);
 
 private:
     struct Column {
         int position = -1;  // -1: the item is not bound to this table
-        TLookupTableCache* lookup = nullptr;
+        // An item with a lookup table; the table is loaded when a row first shows a code.
+        const TTemplateItem* lookupItem = nullptr;
+        mutable TLookupTableCache* lookup = nullptr;
     };
+    const TLookupTableCache& LookupOf(const Column& column);
     ComPtr<ITavraCursor> OpenQuery(const TTableCriteria& table, std::vector<Column>& columns);
     TRow ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns);
+    void CheckRow(ITavraCursor& cursor, const std::vector<Column>& columns);
     // Reads a later table straight into the accumulator: rows of objects it lacks are skipped
     // (they could neither add values nor keep an object), the others are merged as they come;
     // a table with values then keeps only the objects it found.
@@ -59,6 +67,7 @@ private:
     // The link of each template item, by one rule for conditions, columns and rows.
     std::vector<const TTemplateFieldLink*> itemLinks_;
     std::vector<std::unique_ptr<TTableCriteria>> tables_;
+    bool displayRows_ = true;
 };
 
 }  // namespace ts

@@ -2,6 +2,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -107,44 +108,83 @@ bool IsIntegerType(std::uint16_t t) {
            t == varWord || t == varLongWord || t == varInt64 || t == varUInt64;
 }
 
-std::string LocaleDecimalSeparator() {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::DecimalFormatSymbols symbols(icu::Locale::getDefault(), status);
-    std::string s;
-    symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(s);
-    return U_FAILURE(status) || s.empty() ? "." : s;
-}
+// The locale's date format, calendar and decimal separator cost tens of microseconds to make:
+// made once per locale (per thread, as ICU formatters are not to be shared), rebuilt when the
+// default locale changes.
+class TLocaleFormats {
+public:
+    static TLocaleFormats& Current() {
+        thread_local TLocaleFormats formats;
+        const char* name = icu::Locale::getDefault().getName();
+        if (!formats.ready_ || formats.localeName_ != name) formats.Rebuild(name);
+        return formats;
+    }
+
+    const std::string& DecimalSeparator() const { return decimalSeparator_; }
+
+    // The date in the locale's short form; false when ICU cannot give it.
+    bool FormatDate(const DateParts& p, std::string& out) {
+        if (!dateFormat_ || !calendar_) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->clear();
+        calendar_->set(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
+        const UDate when = calendar_->getTime(status);
+        if (U_FAILURE(status)) return false;
+        scratch_.remove();
+        dateFormat_->format(when, scratch_);
+        out.clear();
+        scratch_.toUTF8String(out);
+        return true;
+    }
+
+private:
+    void Rebuild(const char* name) {
+        localeName_ = name;
+        ready_ = true;
+        const icu::Locale locale(name);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DecimalFormatSymbols symbols(locale, status);
+        decimalSeparator_.clear();
+        if (U_SUCCESS(status))
+            symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)
+                .toUTF8String(decimalSeparator_);
+        if (decimalSeparator_.empty()) decimalSeparator_ = ".";
+        dateFormat_.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+        status = U_ZERO_ERROR;
+        // The parts are Gregorian whatever calendar the locale's format writes.
+        calendar_ = std::make_unique<icu::GregorianCalendar>(locale, status);
+        if (U_FAILURE(status)) calendar_.reset();
+        // The calendar's zone is the formatter's, so the day formatted is the day set.
+        if (dateFormat_ && calendar_) dateFormat_->setTimeZone(calendar_->getTimeZone());
+    }
+
+    bool ready_ = false;
+    std::string localeName_;
+    std::string decimalSeparator_;
+    std::unique_ptr<icu::DateFormat> dateFormat_;
+    std::unique_ptr<icu::GregorianCalendar> calendar_;
+    icu::UnicodeString scratch_;
+};
 
 std::string WithDecimalSeparator(std::string text) {
     const auto dot = text.find('.');
-    if (dot != std::string::npos) text.replace(dot, 1, LocaleDecimalSeparator());
+    if (dot != std::string::npos) {
+        const std::string& separator = TLocaleFormats::Current().DecimalSeparator();
+        if (separator != ".") text.replace(dot, 1, separator);
+    }
     return text;
 }
 
 std::string LocaleDateText(const DateParts& p) {
     char buf[64];
     // Day, month, year as the Russian locale writes them; ICU gives the order for others.
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateInstance(icu::DateFormat::kShort));
-    if (fmt) {
-        icu::Calendar* cal = icu::Calendar::createInstance(status);
-        if (U_SUCCESS(status)) {
-            cal->clear();
-            cal->set(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
-            const UDate when = cal->getTime(status);
-            delete cal;
-            if (U_SUCCESS(status)) {
-                icu::UnicodeString out;
-                fmt->format(when, out);
-                std::string date;
-                out.toUTF8String(date);
-                if (p.hour || p.minute || p.second) {
-                    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", p.hour, p.minute, p.second);
-                    date += buf;
-                }
-                return date;
-            }
+    std::string date;
+    if (TLocaleFormats::Current().FormatDate(p, date)) {
+        if (p.hour || p.minute || p.second) {
+            std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", p.hour, p.minute, p.second);
+            date += buf;
         }
+        return date;
     }
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", p.day, p.month, p.year);
     return buf;
@@ -175,6 +215,23 @@ std::string KeyText(const TVariant& v) {
         default:
             throw EError("Невозможно сконвертировать variant с типом \"" + std::to_string(t) +
                          "\" в XStr-строку");
+    }
+}
+
+bool HasText(const TVariant& v) {
+    const std::uint16_t t = v.Type();
+    if (v.IsNull() || IsIntegerType(t)) return true;
+    switch (t) {
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varBoolean:
+        case varDate:
+        case varOleStr:
+        case varString:
+        case varUString:
+        case varByteArray: return true;
+        default: return false;
     }
 }
 

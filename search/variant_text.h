@@ -16,4 +16,8 @@ std::string KeyText(const TVariant& value);
 // The standard text of a non-NULL value: numbers and dates in the user's locale format.
 std::string DisplayText(const TVariant& value);
 
+// False for the kinds of value that KeyText and DisplayText refuse; a cheap check for a caller
+// that needs no text but must fail where making one would.
+bool HasText(const TVariant& value);
+
 }  // namespace ts

@@ -19,7 +19,8 @@ namespace {
 constexpr char kSearchUsage[] =
     "usage: tavra search PROJECT TEMPLATE [FIELD=VALUE ...] [--explain | --count]\n"
     "  FIELD=VALUE   a value as typed into the field's box (\"< пусто >\" finds empty fields);\n"
-    "                for a field with a lookup table, the name of one of its entries\n"
+    "                for a field with a lookup table, the name of one of its entries;\n"
+    "                a field given again adds a value (objects with any of them are found)\n"
     "  --explain     print the table queries (layer, table, field list, condition) and stop\n"
     "  --count       print only the number of objects found\n";
 
@@ -82,15 +83,15 @@ int CmdSearch(const Args& args) {
                       << q.Condition << "\n";
         return kOk;
     }
-    ts::TMapObjectLinkList results;
-    search.Run(results);
     if (count) {
-        std::cout << "Найдено объектов: " << results.Count() << "\n";
+        std::cout << "Найдено объектов: " << search.Count() << "\n";
         return kOk;
     }
+    ts::TMapObjectLinkList results;
+    search.Run(results);
     // The clipboard's CR LF, except on a terminal.
     const char* lineEnd = isatty(STDOUT_FILENO) ? "\n" : "\r\n";
-    std::cout << ts::ResultsTableText(search.Captions(), results, lineEnd);
+    ts::WriteResultsTable(std::cout, search.Captions(), results, lineEnd);
     return kOk;
 }
 

@@ -96,6 +96,17 @@ void TLookupComboBox::GetCodes(TValueList* values) const {
     entries_.GetCodes(model_->EntryIndex(itemIndex_), *values);
 }
 
+void TLookupComboBox::GetSearchCodes(const TTemplateItem& item, TValueList* values) const {
+    GetCodes(values);
+    if (itemIndex_ >= 0 || std::all_of(typedText_.begin(), typedText_.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= 0x20;
+        }))
+        return;
+    // Text kept after Esc closed the list would add no condition and list everything; it is
+    // taken as the name it spells, and refused when it names nothing.
+    entries_.GetCodes(entries_.EntryNamed(typedText_, item), *values);
+}
+
 void TLookupComboBox::SetItemIndex(int index) {
     HideList();
     itemIndex_ = index >= 0 && index < ShownCount() ? index : -1;

@@ -36,6 +36,10 @@ public:
     void SetLookupTable(const TLookupTableCache* table);
     // The codes of the chosen name: none without a choice, the NULL token for "< пусто >".
     void GetCodes(TValueList* values) const;
+    // The codes a search uses: the chosen name's; without a choice, those of the entry that the
+    // text left in the box names (ignoring case). Text that names no entry is an error that
+    // offers the similar names.
+    void GetSearchCodes(const TTemplateItem& item, TValueList* values) const;
 
     // The chosen shown item, -1 for none. Choosing sets the text to the item's.
     int ItemIndex() const { return itemIndex_; }

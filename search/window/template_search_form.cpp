@@ -65,6 +65,8 @@ QList<QKeySequence> EnterKeys() {
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+QString FoundText(int count) { return QStringLiteral("Найдено объектов: %1").arg(count); }
+
 }  // namespace
 
 TTemplateSearchForm::TTemplateSearchForm(QWidget* owner)
@@ -391,7 +393,7 @@ void TTemplateSearchForm::CollectValues(TValueLists& values) const {
             values.push_back(std::make_unique<TValueList>(text == kEmptyText ? kNullToken : text));
         } else {
             auto list = std::make_unique<TValueList>();
-            field->combo->GetCodes(list.get());
+            field->combo->GetSearchCodes(item, list.get());
             values.push_back(std::move(list));
         }
     }
@@ -474,13 +476,14 @@ void TTemplateSearchForm::FindExecute() {
     TS_ASSERT(usages_ != nullptr, kUnit);
     TS_ASSERT(template_ != nullptr, kUnit);
     TS_ASSERT(host_ != nullptr, kUnit);
+    // Before anything changes: a lookup box whose text names no entry refuses the search.
+    TValueLists values;
+    CollectValues(values);
     THourglass hourglass;
     foundObjects_->Clear();
     foundObjects_->SetSorted(true);
     std::exception_ptr failure;
     try {
-        TValueLists values;
-        CollectValues(values);
         searching_ = true;
         searchListModel_->SetRowCount(1);
         searchListView_->selectionModel()->clearSelection();
@@ -518,13 +521,13 @@ void TTemplateSearchForm::ShowResults() {
         searchListView_->setEnabled(false);
     }
     FitColumns(searchListView_, false);
-    SetStatusText(QStringLiteral("Найдено объектов: %1").arg(n));
+    SetStatusText(FoundText(n));
 }
 
 TListItem TTemplateSearchForm::SearchListViewData(int row) const {
     TListItem item;
     if (row >= 0 && row < foundObjects_->Count()) {
-        const TRow& cells = foundObjects_->Row(row);
+        const TRowView cells = foundObjects_->Row(row);
         if (cells.empty()) return item;
         item.Caption = cells.front();
         item.SubItems.assign(cells.begin() + 1, cells.end());
@@ -655,6 +658,8 @@ void TTemplateSearchForm::RemoveObject(const std::string& objectId) {
         if (next >= 0) PostSelectRow(next);
     }
     searchListModel_->RemoveRow(i, [this, i] { foundObjects_->Delete(i); });
+    // The count shown must stay the list's, not the one of the search that made it.
+    SetStatusText(FoundText(foundObjects_->Count()));
 }
 
 void TTemplateSearchForm::PostSelectRow(int row) {

@@ -109,6 +109,52 @@ TEST_F(TavraCli, ExitCodesSayWhetherItWorkedFailedOrWasMisused) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(TavraCli, SearchTakesAFieldGivenTwiceAsSeveralValuesOfIt) {
+    const std::string demo = Path("demo.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "200"}).status, 0);
+    // The condition of the one table query that --explain prints for the values.
+    const auto condition = [&](std::vector<std::string> values) {
+        std::vector<std::string> args{"search", demo, "Адрес здания"};
+        args.insert(args.end(), values.begin(), values.end());
+        args.push_back("--explain");
+        const TRun run = Run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        return run.out.substr(run.out.rfind('\t') + 1, run.out.size() - run.out.rfind('\t') - 2);
+    };
+    EXPECT_EQ(condition({"Дом=7", "дом=8", "Дом=< пусто >"}),
+              R"(((t."HOUSE"='7') OR (t."HOUSE"='8') OR (t."HOUSE" IS NULL)))");
+    // A lookup field: every code of each name.
+    const std::string mira = condition({"Улица=проспект Мира"});
+    const std::string lenin = condition({"Улица=улица Ленина"});
+    EXPECT_EQ(condition({"Улица=проспект Мира", "Улица=улица Ленина"}),
+              mira.substr(0, mira.size() - 1) + " OR " + lenin.substr(1));
+
+    const auto count = [&](std::vector<std::string> values) {
+        std::vector<std::string> args{"search", demo, "Адрес здания"};
+        args.insert(args.end(), values.begin(), values.end());
+        args.push_back("--count");
+        const TRun run = Run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return std::stoi(run.out.substr(run.out.find(": ") + 2));
+    };
+    const int seven = count({"Дом=7"}), eight = count({"Дом=8"});
+    ASSERT_GT(seven, 0);
+    ASSERT_GT(eight, 0);
+    EXPECT_EQ(count({"Дом=7", "Дом=8"}), seven + eight);
+
+    // A name that is no entry is refused with the similar ones, also when another value is good.
+    const TRun refused =
+        Run({"search", demo, "Адрес здания", "Улица=проспект Мира", "Улица=проспект"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("В справочнике streets поля «Улица» нет значения «проспект». "
+                                "Похожие: «",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+}
+
 TEST_F(TavraCli, DemoWritesTheCityAndShowListsItsSearchData) {
     const std::string demo = Path("demo.sqlite");
     const TRun made = Run({"demo", demo, "--objects", "100"});

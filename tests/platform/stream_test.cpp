@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/errors.h"
 #include "platform/istream.h"
 #include "platform/stream.h"
@@ -56,6 +58,44 @@ TEST(MemoryIStream, HonoursTheComponentModelContract) {
     ASSERT_EQ(s->SetSize(2), S_OK);
     s->Seek(0, STREAM_SEEK_END, &pos);
     EXPECT_EQ(pos, 2u);
+}
+
+// A position past what 64 signed bits or memory can hold is refused with a result code: no
+// exception and no overflow crosses the interface, and the stream stays as it was.
+TEST(MemoryIStream, RefusesPositionsBeyondReachWithAResultCode) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        std::int64_t from;  // the position seeked to first
+        std::int64_t move;
+        std::uint32_t origin;
+    } seeks[] = {
+        {"past the top from the current position", kMax, 1, STREAM_SEEK_CUR},
+        {"the largest move from the current position", 7, kMax, STREAM_SEEK_CUR},
+        {"the largest move from the end", 0, kMax, STREAM_SEEK_END},
+        {"below zero by the most", 0, kMin, STREAM_SEEK_CUR},
+    };
+    for (const Case& c : seeks) {
+        auto s = CreateMemoryIStream({'a', 'b', 'c'});
+        std::uint64_t pos = 0;
+        ASSERT_EQ(s->Seek(c.from, STREAM_SEEK_SET, &pos), S_OK) << c.name;
+        EXPECT_EQ(s->Seek(c.move, c.origin, &pos), STG_E_INVALIDFUNCTION) << c.name;
+        EXPECT_EQ(pos, static_cast<std::uint64_t>(c.from)) << c.name;
+        ASSERT_EQ(s->Seek(0, STREAM_SEEK_CUR, &pos), S_OK) << c.name;
+        EXPECT_EQ(pos, static_cast<std::uint64_t>(c.from)) << c.name;
+    }
+    // Writing there would need more bytes than a vector can ever have.
+    for (const std::int64_t at : {kMax - 1, kMax}) {
+        auto s = CreateMemoryIStream({'a', 'b', 'c'});
+        std::uint64_t pos = 0;
+        ASSERT_EQ(s->Seek(at, STREAM_SEEK_SET, &pos), S_OK);
+        std::uint32_t written = 99;
+        EXPECT_EQ(s->Write("wxyz", 4, &written), E_OUTOFMEMORY) << at;
+        EXPECT_EQ(written, 0u) << at;
+        ASSERT_EQ(s->Seek(0, STREAM_SEEK_END, &pos), S_OK);
+        EXPECT_EQ(pos, 3u) << at;
+    }
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ TEST(FieldCondition, WorkedExamplesAreWrittenExactly) {
         {"cast on text column ignored", "N", PV | CR, 2, false, false, {"7"}, R"(((t."N" LIKE '7%')))"},
         {"ci exact upper-cases both", "N", CI, 0, false, false, {"улица"}, R"(((UPPER(t."N")='УЛИЦА')))"},
         {"quoted column kept", "\"My Col\"", 0, 0, false, false, {"x"}, R"(((t."My Col"='x')))"},
+        {"quote inside doubled", "My\"Col", 0, 0, false, false, {"{{null}}", "x"},
+         R"(((t."My""Col" IS NULL) OR (t."My""Col"='x')))"},
         {"null token only lower case", "F", 0, 0, false, false, {"{{NULL}}"}, R"(((t."F"='{{NULL}}')))"},
         {"mixed escape per pattern", "F", PV, 0, false, false, {"a", "b%"},
          R"(((t."F" LIKE '%a%') OR (t."F" LIKE '%b^%%' ESCAPE '^')))"},

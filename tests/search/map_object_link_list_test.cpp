@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ts {
 namespace {
 
@@ -127,6 +129,59 @@ TEST(MapObjectLinkList, AssignIsADeepCopy) {
     copy.Row(0)[0] = "changed";
     EXPECT_EQ(source.Row(0)[0], "a");
     EXPECT_EQ(Ids(copy), "1|2");
+}
+
+// Cell texts live in blocks owned by the list and move between lists with their entries; every
+// way an entry travels must leave its row reading what was put in.
+TEST(MapObjectLinkList, RowsKeepTheirTextsThroughMergesDeletesAndCopies) {
+    std::map<std::string, TRow> expected;
+    const auto rowOf = [](int i) {
+        // Short and long texts, several blocks' worth, and the display constants.
+        const std::size_t length = static_cast<std::size_t>(i % 7) * 5000;
+        return TRow{"текст " + std::to_string(i), std::string(length, 'x'),
+                    i % 3 ? "< пусто >" : "< нет данных >", ""};
+    };
+    TMapObjectLinkList results;
+    results.SetSorted(true);
+    for (int part = 0; part < 3; ++part) {
+        TMapObjectLinkList work;
+        for (int i = part; i < 600; i += 2) {  // parts overlap: earlier rows win
+            const std::string id = "ID-" + std::to_string(i);
+            work.Add(id, rowOf(i + 1000 * part));
+            expected.try_emplace(id, rowOf(i + 1000 * part));
+        }
+        work.SetSorted(true);
+        work.SetCell(0, 0, "заменён");
+        if (results.IndexOf(work.ObjectId(0)) < 0) expected[work.ObjectId(0)][0] = "заменён";
+        // Most entries go: their cells are dropped, the others must still read right.
+        work.KeepIf([&](int i, int) {
+            const bool keep = i % 5 == 0;
+            if (!keep && results.IndexOf(work.ObjectId(i)) < 0) expected.erase(work.ObjectId(i));
+            return keep;
+        });
+        results.AddNewFrom(std::move(work));
+    }
+    const auto check = [&](const TMapObjectLinkList& list, const char* what) {
+        ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << what;
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Row(i), expected.at(list.ObjectId(i))) << what << " " << i;
+    };
+    check(results, "merged");
+    results.Delete(results.IndexOf("ID-0"));
+    expected.erase("ID-0");
+    check(results, "after a delete");
+
+    TMapObjectLinkList copy;
+    {
+        TMapObjectLinkList source;
+        source.Assign(results);
+        copy.TakeFrom(std::move(source));
+    }
+    results.Clear();
+    results.Add("new", rowOf(1));
+    check(copy, "copied, taken over, source cleared");
+    copy.SortByColumn(0);
+    check(copy, "sorted by a column");
 }
 
 }  // namespace

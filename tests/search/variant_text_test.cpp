@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/locale_rules.h"
 
 namespace ts {
 namespace {
@@ -60,6 +61,22 @@ TEST(DisplayText, UsesTheRussianLocaleForNumbersAndDates) {
     EXPECT_EQ(DisplayText(TVariant::Int(7)), "7");
     EXPECT_EQ(DisplayText(TVariant::Date(43861.0)), "31.01.2020");
     EXPECT_EQ(DisplayText(TVariant::Date(43861.5)), "31.01.2020 12:00:00");
+}
+
+// The locale's formats are made once and kept; a switch of the locale must still be followed.
+TEST(DisplayText, FollowsASwitchOfTheLocale) {
+    struct Restore {
+        std::string name = LocaleName();
+        ~Restore() { SetLocaleName(name.c_str()); }
+    } restore;
+    EXPECT_EQ(DisplayText(TVariant::Float(12.5)), "12,5");
+    SetLocaleName("en_US");
+    EXPECT_EQ(DisplayText(TVariant::Float(12.5)), "12.5");
+    EXPECT_EQ(DisplayText(TVariant::Currency(15000)), "1.5");
+    EXPECT_EQ(DisplayText(TVariant::Date(43861.0)), "1/31/20");
+    SetLocaleName("ru_RU");
+    EXPECT_EQ(DisplayText(TVariant::Currency(15000)), "1,5");
+    EXPECT_EQ(DisplayText(TVariant::Date(43861.75)), "31.01.2020 18:00:00");
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ std::string CityFixture::Rows(const TMapObjectLinkList& list) {
     std::string s;
     for (int i = 0; i < list.Count(); ++i) {
         s += (i ? "|" : "") + list.ObjectId(i) + ":";
-        for (std::size_t j = 0; j < list.Row(i).size(); ++j) s += (j ? "," : "") + list.Row(i)[j];
+        for (std::size_t j = 0; j < list.Row(i).size(); ++j) (s += j ? "," : "") += list.Row(i)[j];
     }
     return s;
 }

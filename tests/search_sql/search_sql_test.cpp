@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "search/batch_search.h"
 #include "tests/search_sql/city_fixture.h"
@@ -91,6 +93,30 @@ TEST(SearchSql, KindZeroGoesFirstAndEachTableGetsOneQuery) {
               "BLD B_TECH [ID , t.\"WALLS\"] \n");
 }
 
+// A link whose stored field name differs from the field's only in letter case serves the field
+// for its condition as well as for its column; an exactly named link wins over it.
+TEST(SearchSql, AFieldIsSearchedThroughTheLinkItIsShownFrom) {
+    CityFixture city;
+    TSearchTemplate& t = city.AddTemplate("Адрес", {"Дом", "Название"});
+    TTemplateUsage& usage =
+        city.AddUsage(t, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Название", "B_MAIN", "NAME"}});
+    usage.FindLinkByName("Дом")->ItemName = "дом";
+    EXPECT_EQ(Explain(city, "Адрес", {{"Дом", "7"}}),
+              "BLD B_MAIN [ID , t.\"NAME\"] \n"
+              "BLD B_ADDR [ID , t.\"HOUSE\"] ((t.\"HOUSE\"='7'))\n");
+    EXPECT_EQ(CityFixture::Ids(city.Search("Адрес", {{"Дом", "7"}})), "B2");
+
+    // With a link of the exact name too, that one serves the field, and the other none.
+    auto exact = std::make_unique<TTemplateFieldLink>();
+    exact->ItemName = "Дом";
+    exact->LinkTable = "B_ADDR";
+    exact->LinkField = "BLOCK";
+    usage.Add(std::move(exact));
+    EXPECT_EQ(Explain(city, "Адрес", {{"Дом", "к1"}}),
+              "BLD B_MAIN [ID , t.\"NAME\"] \n"
+              "BLD B_ADDR [ID , t.\"BLOCK\"] ((t.\"BLOCK\"='к1'))\n");
+}
+
 TEST(SearchSql, TablesCombineByObject) {
     AddressTemplate city;
     // Later tables without values only fill in cells; a missing row leaves "< нет данных >".
@@ -136,6 +162,37 @@ TEST(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
     TSearchTemplate& t = city.AddTemplate("Пусто", {"Название"});
     city.AddUsage(t, "BLD", {});
     EXPECT_EQ(city.Search("Пусто", {{"Название", "x"}}).Count(), 0);
+}
+
+// Counting skips the display texts and the sort, so it must still see every rule that decides
+// which objects are found: repeated rows, narrowing tables, layer listing, several usages.
+TEST(SearchSql, CountingFindsAsManyObjectsAsTheListShows) {
+    AddressTemplate city;
+    TSearchTemplate& houses = city.AddTemplate("Дома", {"Дом", "-Корпус"});
+    city.AddUsage(houses, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Корпус", "B_ADDR", "BLOCK"}});
+    TSearchTemplate& objects = city.AddTemplate("Объекты", {"Название"});
+    city.AddUsage(objects, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}});
+    city.AddUsage(objects, "PRC", {{"Название", "P_MAIN", "NAME", CI | PV, 1}});
+    city.AddUsage(objects, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}});
+    const struct {
+        const char* templateName;
+        std::vector<std::pair<std::string, std::string>> values;
+        int found;
+    } cases[] = {
+        {"Адрес", {}, 6},
+        {"Адрес", {{"Название", "лен"}}, 2},
+        {"Адрес", {{"Название", "лен"}, {"Дом", "7"}}, 1},
+        {"Адрес", {{"Стены", "нет таких"}}, 0},
+        {"Дома", {}, 7},
+        {"Дома", {{"Дом", "7"}}, 1},
+        {"Объекты", {{"Название", "лен"}}, 3},
+    };
+    for (const auto& c : cases) {
+        TBatchSearch search(city.App(), city.Data(), c.templateName);
+        for (const auto& [field, value] : c.values) search.SetValue(field, value);
+        EXPECT_EQ(search.Count(), c.found) << c.templateName << " " << c.values.size();
+        EXPECT_EQ(city.Search(c.templateName, c.values).Count(), c.found) << c.templateName;
+    }
 }
 
 TEST(SearchSql, ErrorTextsNameTheTemplateFieldAndLayer) {
@@ -187,6 +244,80 @@ TEST(SearchSql, AMissingLookupTableIsNamed) {
     } catch (const EError& e) {
         EXPECT_STREQ(e.what(), "Не найден справочник: nope");
     }
+}
+
+TEST(SearchSql, ALookupTableIsReadOnlyWhenARowShowsItsField) {
+    // The shown-only field's lookup table is missing: only a row that shows the field needs it.
+    struct Case {
+        const char* name;
+        const char* table;  // where the lookup field is bound
+        const char* field;
+        const char* value;  // for Название
+        const char* rows;   // nullptr: the missing table is reported
+    } cases[] = {
+        {"first table, nothing found", "B_MAIN", "STREET", "нет такого", ""},
+        {"first table, a row found", "B_MAIN", "STREET", "O'Brien house", nullptr},
+        {"later table without a row for the object", "B_ADDR", "HOUSE", "O'Brien house",
+         "B4:O'Brien house,< нет данных >"},
+        {"later table with a row for the object", "B_ADDR", "HOUSE", "проспект Мира, 3", nullptr},
+    };
+    for (const Case& c : cases) {
+        CityFixture city;
+        TSearchTemplate& t = city.AddTemplate("Дома", {"Название", "-Улица@lookup"});
+        t.Items(1).LookupTable = "nope";
+        city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME"}, {"Улица", c.table, c.field}});
+        try {
+            const auto found = city.Search("Дома", {{"Название", c.value}});
+            ASSERT_NE(c.rows, nullptr) << c.name;
+            EXPECT_EQ(CityFixture::Rows(found), c.rows) << c.name;
+        } catch (const EError& e) {
+            EXPECT_EQ(c.rows, nullptr) << c.name;
+            EXPECT_STREQ(e.what(), "Не найден справочник: nope") << c.name;
+        }
+        // Counting fails exactly where listing does.
+        TBatchSearch count(city.App(), city.Data(), "Дома");
+        count.SetValue("Название", c.value);
+        if (c.rows)
+            EXPECT_EQ(count.Count(), c.rows[0] ? 1 : 0) << c.name;
+        else
+            EXPECT_THROW(count.Count(), EError) << c.name;
+    }
+}
+
+TEST(SearchSql, ALaterTablesEmptyOrNoDataTextNeverReplacesACell) {
+    // B2 gets three rows in b_addr: one with values, one whose stored texts read "< нет данных >"
+    // and "< пусто >" (and whose code's name does), one of NULLs. In any order the values stay.
+    const char* rows[] = {"('B2', '7', 'к1', 1)", "('B2', '< нет данных >', '< пусто >', 70)",
+                          "('B2', NULL, NULL, NULL)"};
+    CityFixture city;
+    city.Exec("ALTER TABLE b_addr ADD COLUMN \"CODE\" INTEGER;"
+              "INSERT INTO streets VALUES (70, '< нет данных >');");
+    TSearchTemplate& t = city.AddTemplate("Адрес", {"Название", "-Дом", "-Корпус", "-Улица@lookup"});
+    city.AddUsage(t, "BLD",
+                  {{"Название", "B_MAIN", "NAME", CI | PV, 1},
+                   {"Дом", "B_ADDR", "HOUSE"},
+                   {"Корпус", "B_ADDR", "BLOCK"},
+                   {"Улица", "B_ADDR", "CODE"}});
+    int order[] = {0, 1, 2};
+    do {
+        std::string sql = "DELETE FROM b_addr WHERE ID = 'B2'; INSERT INTO b_addr VALUES ";
+        for (int i = 0; i < 3; ++i) sql += std::string(i ? ", " : "") + rows[order[i]];
+        city.Exec(sql);
+        EXPECT_EQ(CityFixture::Rows(city.Search("Адрес", {{"Название", "ленинградская"}})),
+                  "B2:Ленинградская улица, 7,7,к1,улица Ленина")
+            << sql;
+    } while (std::next_permutation(std::begin(order), std::end(order)));
+}
+
+TEST(SearchSql, AColumnNameWithADoubleQuoteIsQuotedAsSqlQuotesIt) {
+    CityFixture city;
+    city.Exec("ALTER TABLE b_main ADD COLUMN \"SAY \"\"HI\"\"\" TEXT;"
+              "UPDATE b_main SET \"SAY \"\"HI\"\"\" = 'привет' WHERE ID = 'B3';");
+    TSearchTemplate& t = city.AddTemplate("Фразы", {"Фраза"});
+    city.AddUsage(t, "BLD", {{"Фраза", "B_MAIN", "SAY \"HI\""}});
+    EXPECT_EQ(Explain(city, "Фразы", {{"Фраза", "привет"}}),
+              R"(BLD B_MAIN [ID , t."SAY ""HI"""] ((t."SAY ""HI"""='привет')))" "\n");
+    EXPECT_EQ(CityFixture::Rows(city.Search("Фразы", {{"Фраза", "привет"}})), "B3:привет");
 }
 
 TEST(SearchSql, LookupCodesShowTheirNamesOrThemselves) {

@@ -333,6 +333,9 @@ TEST_F(SearchResultsTest, RemovingAnObjectMovesTheSelectionToTheRowInItsPlace) {
         EXPECT_EQ(Ids(), c.ids) << c.name;
         EXPECT_EQ(Model().rowCount(), form_->FoundObjects().Count()) << c.name;
         EXPECT_EQ(Selected(), c.selected) << c.name;
+        EXPECT_EQ(form_->StatusText().toStdString(),
+                  "Найдено объектов: " + std::to_string(form_->FoundObjects().Count()))
+            << c.name;
         delete form_.data();
     }
     MakeCheckedForm("Здания");
@@ -345,6 +348,7 @@ TEST_F(SearchResultsTest, RemovingAnObjectMovesTheSelectionToTheRowInItsPlace) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Model().rowCount(), 0) << "the only row leaves an empty list";
     EXPECT_EQ(Selected(), "(none)");
+    EXPECT_EQ(form_->StatusText(), "Найдено объектов: 0");
 }
 
 TEST_F(SearchResultsTest, AFailingUsageShowsWhatWasFoundBeforeItInIdOrder) {

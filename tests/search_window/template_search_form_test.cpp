@@ -223,6 +223,47 @@ TEST_F(SearchFormTest, EnterAndEscapeBelongToAnOpenLookupList) {
     EXPECT_EQ(RowsText(*form_->SearchListModel()), "Республика|Школа|3|кирпич");
 }
 
+TEST_F(SearchFormTest, ALookupTextLeftWithoutAChoiceSearchesTheEntryItNamesOrIsRefused) {
+    // Esc closes the list and leaves the typed text in the box with no entry chosen.
+    struct Case {
+        const char* typed;
+        const char* error;  // nullptr: searched
+        const char* rows;
+    } cases[] = {
+        {"проспект", "В справочнике streets поля «Улица» нет значения «проспект»", nullptr},
+        {"Садов", "В справочнике streets поля «Улица» нет значения «Садов». Похожие: «Садовая»",
+         nullptr},
+        {"берег", nullptr, "Берег|< пусто >|2|дерево"},
+        {"< пусто >", nullptr, "< пусто >|Гараж|1|< пусто >"},
+    };
+    for (const Case& c : cases) {
+        errors_.clear();
+        MakeForm("Здания");
+        Press(Qt::Key_Tab);
+        Type("Почта");
+        Press(Qt::Key_Return);
+        const std::string before = RowsText(*form_->SearchListModel());
+        ASSERT_EQ(before, "Садовая|Почта|1|< пусто >") << c.typed;
+        Press(Qt::Key_1, Qt::AltModifier);
+        Edit(1)->clear();
+        Type(QString::fromUtf8(c.typed));
+        Press(Qt::Key_Escape);
+        ASSERT_EQ(Combo(0)->ItemIndex(), -1) << c.typed;
+        ASSERT_EQ(Combo(0)->lineEdit()->text().toStdString(), c.typed);
+        Press(Qt::Key_Return);
+        if (c.error) {
+            EXPECT_EQ(errors_, std::vector<QString>{QString::fromUtf8(c.error)}) << c.typed;
+            // Nothing was searched: the results and the status are those of the search before.
+            EXPECT_EQ(RowsText(*form_->SearchListModel()), before) << c.typed;
+            EXPECT_EQ(form_->StatusText(), "Найдено объектов: 1") << c.typed;
+        } else {
+            EXPECT_TRUE(errors_.empty()) << c.typed;
+            EXPECT_EQ(RowsText(*form_->SearchListModel()), c.rows) << c.typed;
+        }
+        delete form_.data();
+    }
+}
+
 TEST_F(SearchFormTest, EscapeHidesAndShowingAgainKeepsValuesAndResults) {
     MakeForm("Здания");
     Press(Qt::Key_Tab);
