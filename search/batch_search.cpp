@@ -51,7 +51,7 @@ void TBatchSearch::SetValue(const std::string& field, const std::string& value) 
     // a search for any of them, as the codes of one lookup name are.
     TValueList& list = *values_[static_cast<std::size_t>(index)];
     if (!item.HasLookup()) {
-        list.Values.push_back(value == kEmptyText ? std::string(kNullToken) : value);
+        list.Values.push_back(TypedValue(value));
         return;
     }
     TLookupEntries entries;

@@ -390,7 +390,7 @@ void TTemplateSearchForm::CollectValues(TValueLists& values) const {
             values.push_back(std::make_unique<TValueList>());
         } else if (field->edit) {
             const std::string text = field->edit->text().toStdString();
-            values.push_back(std::make_unique<TValueList>(text == kEmptyText ? kNullToken : text));
+            values.push_back(std::make_unique<TValueList>(TypedValue(text)));
         } else {
             auto list = std::make_unique<TValueList>();
             field->combo->GetSearchCodes(item, list.get());
