@@ -88,7 +88,7 @@ TTableFields ListTableFields(const TAddOnContext& addOn, const std::string& tabl
                       std::to_string(result.Total);
     } catch (const std::exception& e) {
         result = TTableFields{};
-        result.Outcome = TTableFields::Failed;
+        result.Outcome = TTableFields::HostFailed;
         result.Hint = "Ошибка(" + Quoted(tableName) + "): " + e.what();
     }
     return result;

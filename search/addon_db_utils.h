@@ -47,9 +47,9 @@ inline const std::vector<int> kEditorFieldTypes = {0,  10, 11, 13, 20, 21, 22, 2
 // The columns of a table as a column list offers them, and the hint that goes with them.
 struct TTableFields {
     enum TOutcome {
-        Listed,    // Names holds the accepted columns
-        NotFound,  // no open database or no such table: the lists stay as they were
-        Failed,    // a host call failed: the lists are to be emptied
+        Listed,      // Names holds the accepted columns
+        NotFound,    // no open database or no such table: the lists stay as they were
+        HostFailed,  // a host call failed: the lists are to be emptied
     };
     TOutcome Outcome = Listed;
     std::vector<std::string> Names;
@@ -57,7 +57,7 @@ struct TTableFields {
     std::string Hint;  // "Всего: %d из %d" or the error text
 };
 
-// Never raises: a host failure becomes Failed with its message in the hint. An empty list of
+// Never raises: a host failure becomes HostFailed with its message in the hint. An empty list of
 // type codes accepts every column.
 TTableFields ListTableFields(const TAddOnContext& addOn, const std::string& tableName,
                              const std::vector<int>& acceptedTypes);

@@ -3,6 +3,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
@@ -124,6 +126,10 @@ public:
 
     // The date in the locale's short form; false when ICU cannot give it.
     bool FormatDate(const DateParts& p, std::string& out) {
+        if (!pattern_.empty() && p.year > 0 && p.year <= 9999) {
+            WriteByPattern(p, out);
+            return true;
+        }
         if (!dateFormat_ || !calendar_) return false;
         UErrorCode status = U_ZERO_ERROR;
         calendar_->clear();
@@ -138,6 +144,77 @@ public:
     }
 
 private:
+    // One piece of the locale's date pattern: a field letter with its width, or literal text.
+    struct PatternPart {
+        char field = 0;  // 'd', 'M', 'y'; 0 for literal text
+        int width = 0;
+        std::string text;
+    };
+
+    // Most locales write a short date with day, month and year digits only: such a pattern is
+    // written here directly, as ICU would write it, at a fraction of the cost.
+    void ReadPattern(const icu::Locale& locale, const icu::DecimalFormatSymbols& symbols) {
+        pattern_.clear();
+        const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(dateFormat_.get());
+        std::string zero;
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kZeroDigitSymbol).toUTF8String(zero);
+        // Other digits, or a calendar other than the Gregorian one, are left to ICU.
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> own(icu::Calendar::createInstance(locale, status));
+        if (!simple || zero != "0" || U_FAILURE(status) || !own ||
+            std::string(own->getType()) != "gregorian")
+            return;
+        icu::UnicodeString upattern;
+        simple->toPattern(upattern);
+        std::string text;
+        upattern.toUTF8String(text);
+        std::vector<PatternPart> parts;
+        for (std::size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            if (c == 'd' || c == 'M' || c == 'y') {
+                std::size_t j = i;
+                while (j < text.size() && text[j] == c) ++j;
+                const int width = static_cast<int>(j - i);
+                // Month names (MMM) and other widths are ICU's to write.
+                if (width > (c == 'y' ? 4 : 2)) return;
+                parts.push_back({c, width, {}});
+                i = j;
+            } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'') {
+                return;  // another field, or quoted text
+            } else {
+                if (parts.empty() || parts.back().field) parts.push_back({});
+                parts.back().text += c;
+                ++i;
+            }
+        }
+        pattern_ = std::move(parts);
+    }
+
+    void WriteByPattern(const DateParts& p, std::string& out) const {
+        out.clear();
+        char buf[16];
+        for (const PatternPart& part : pattern_) {
+            switch (part.field) {
+                case 'd':
+                case 'M': {
+                    const int v = part.field == 'd' ? p.day : p.month;
+                    std::snprintf(buf, sizeof buf, part.width == 2 ? "%02d" : "%d", v);
+                    out += buf;
+                    break;
+                }
+                case 'y':
+                    // "yy" is the last two digits; other widths pad the whole year.
+                    if (part.width == 2)
+                        std::snprintf(buf, sizeof buf, "%02d", p.year % 100);
+                    else
+                        std::snprintf(buf, sizeof buf, "%0*d", part.width, p.year);
+                    out += buf;
+                    break;
+                default: out += part.text;
+            }
+        }
+    }
+
     void Rebuild(const char* name) {
         localeName_ = name;
         ready_ = true;
@@ -156,6 +233,12 @@ private:
         if (U_FAILURE(status)) calendar_.reset();
         // The calendar's zone is the formatter's, so the day formatted is the day set.
         if (dateFormat_ && calendar_) dateFormat_->setTimeZone(calendar_->getTimeZone());
+        pattern_.clear();
+        status = U_ZERO_ERROR;
+        if (dateFormat_ && calendar_) {
+            icu::DecimalFormatSymbols digits(locale, status);
+            if (U_SUCCESS(status)) ReadPattern(locale, digits);
+        }
     }
 
     bool ready_ = false;
@@ -164,6 +247,7 @@ private:
     std::unique_ptr<icu::DateFormat> dateFormat_;
     std::unique_ptr<icu::GregorianCalendar> calendar_;
     icu::UnicodeString scratch_;
+    std::vector<PatternPart> pattern_;  // empty: ICU writes every date
 };
 
 std::string WithDecimalSeparator(std::string text) {

@@ -1,8 +1,12 @@
 #include "search/variant_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
 
 #include <clocale>
+#include <memory>
 #include <string>
 
 #include "platform/errors.h"
@@ -77,6 +81,41 @@ TEST(DisplayText, FollowsASwitchOfTheLocale) {
     SetLocaleName("ru_RU");
     EXPECT_EQ(DisplayText(TVariant::Currency(15000)), "1,5");
     EXPECT_EQ(DisplayText(TVariant::Date(43861.75)), "31.01.2020 18:00:00");
+}
+
+// Short dates of digits only are written without ICU's formatter; they must read exactly as the
+// formatter writes them, in locales of several orders, separators, widths and calendars.
+TEST(DisplayText, DatesReadAsTheLocalesFormatterWritesThem) {
+    struct Restore {
+        std::string name = LocaleName();
+        ~Restore() { SetLocaleName(name.c_str()); }
+    } restore;
+    const auto icuDate = [](const char* locale, int y, int m, int d) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateFormat> format(
+            icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icu::Locale(locale)));
+        format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone("UTC"), status);
+        calendar.clear();
+        calendar.set(y, m - 1, d);
+        icu::UnicodeString out;
+        format->format(calendar.getTime(status), out);
+        std::string text;
+        out.toUTF8String(text);
+        return text;
+    };
+    const struct {
+        double ole;
+        int y, m, d;
+    } dates[] = {{2.0, 1900, 1, 1},     {36526.0, 2000, 1, 1},      {43861.0, 2020, 1, 31},
+                 {45657.0, 2024, 12, 31}, {2958465.0, 9999, 12, 31}, {-36522.0, 1800, 1, 1}};
+    for (const char* locale : {"ru_RU", "en_US", "de_DE", "ja_JP", "ko_KR", "zh_CN", "fr_CA",
+                               "ar_EG", "th_TH", "fa_IR", "en_GB"}) {
+        SetLocaleName(locale);
+        for (const auto& date : dates)
+            EXPECT_EQ(DisplayText(TVariant::Date(date.ole)), icuDate(locale, date.y, date.m, date.d))
+                << locale << " " << date.y << "-" << date.m << "-" << date.d;
+    }
 }
 
 }  // namespace
