@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 
 #include "host/project/demo_project.h"
@@ -34,6 +35,14 @@ protected:
         TDllForm::SetErrorBoxHook([this](QWidget*, const QString& text) { errors_ << text; });
     }
     void TearDown() override { TDllForm::SetErrorBoxHook({}); }
+
+    // A dialog's control by its object name; fails the test when there is none.
+    template <class W>
+    static W* Find(const QWidget& form, const char* name) {
+        W* w = form.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
 
     tavra::test::TTempFolder folder_;
     ComPtr<tavra::THostSession> session_;

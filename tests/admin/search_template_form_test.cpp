@@ -51,12 +51,6 @@ protected:
         return form;
     }
 
-    template <class W>
-    static W* Find(const QWidget& form, const char* name) {
-        W* w = form.findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
     static TXListView* List(const QWidget& form) { return Find<TXListView>(form, "ItemList"); }
     static std::string Rows(const QWidget& form) {
         std::string s;

@@ -75,12 +75,6 @@ protected:
         return form;
     }
 
-    template <class W>
-    static W* Find(const QWidget& form, const char* name) {
-        W* w = form.findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
     static QComboBox* Combo(const QWidget& form, const char* name) {
         return Find<QComboBox>(form, name);
     }
