@@ -8,10 +8,15 @@
 #include "search/variant_text.h"
 
 namespace ts {
+namespace {
+
+constexpr std::size_t kMostNames = 64 * 1024;
+
+}  // namespace
 
 void TLookupTableCache::Load(ITavraDb& db, const TTemplateItem& item) {
     entries_.clear();
-    hasLast_ = false;
+    names_.clear();
     try {
         ComPtr<ITavraCursor> cursor = db.Tables()->Item(item.LookupTable)->Select("*", "", {});
         const int code = cursor->FieldIndex(item.LookupCodeField);
@@ -39,8 +44,9 @@ void TLookupTableCache::Load(ITavraDb& db, const TTemplateItem& item) {
                      [](const Entry& a, const Entry& b) { return a.order < b.order; });
 }
 
-std::string TLookupTableCache::NameOfCode(const std::string& key) const {
-    if (hasLast_ && key == lastKey_) return lastName_;
+const std::string& TLookupTableCache::NameOfCode(const std::string& key) const {
+    const auto known = names_.find(key);
+    if (known != names_.end()) return known->second;
     const std::string order = CollationKey(key);
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), order,
                                      [](const Entry& e, const std::string& o) { return e.order < o; });
@@ -49,10 +55,9 @@ std::string TLookupTableCache::NameOfCode(const std::string& key) const {
         name = it->value->Name;
     else
         name = key == kNullToken ? std::string(kEmptyText) : "[ " + key + " ]";
-    lastKey_ = key;
-    lastName_ = name;
-    hasLast_ = true;
-    return name;
+    // Codes missing from the table can be as many as the rows.
+    if (names_.size() >= kMostNames) names_.clear();
+    return names_.emplace(key, std::move(name)).first->second;
 }
 
 std::string TLookupCache::CacheKey(const TTemplateItem& item) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addon/interfaces/tavra_automation.h"
@@ -28,7 +29,8 @@ public:
     const TLookupTableValue& Value(int i) const { return *entries_[static_cast<std::size_t>(i)].value; }
 
     // The name of the first entry with this key; "< пусто >" for the NULL token; else "[ key ]".
-    std::string NameOfCode(const std::string& key) const;
+    // Valid until the next call or Load.
+    const std::string& NameOfCode(const std::string& key) const;
 
 private:
     struct Entry {
@@ -37,9 +39,8 @@ private:
         std::unique_ptr<TLookupTableValue> value;
     };
     std::vector<Entry> entries_;
-    // Rows of a search often repeat a code; the last answer is kept.
-    mutable std::string lastKey_, lastName_;
-    mutable bool hasLast_ = false;
+    // Rows of a search repeat their codes: answers are kept, as many as unknown codes allow.
+    mutable std::unordered_map<std::string, std::string> names_;
 };
 
 // The lookup tables of one search window, loaded on first use and shared by items that name

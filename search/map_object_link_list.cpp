@@ -25,11 +25,40 @@ std::string_view TMapObjectLinkList::TTextStore::Store(std::string_view text) {
     if (text == kEmptyText) return kEmptyText;
     if (text == kNoDataText) return kNoDataText;
     if (text.size() > kLongestShared) return Copy(text);
-    const auto found = shared_.find(text);
-    if (found != shared_.end()) return *found;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    if (!slots_.empty()) {
+        const Slot& slot = SlotOf(text, hash);
+        if (slot.data) return {slot.data, slot.size};
+    }
     const std::string_view stored = Copy(text);
-    if (shared_.size() < kMostShared) shared_.insert(stored);
+    Share(stored, hash);
     return stored;
+}
+
+TMapObjectLinkList::TTextStore::Slot& TMapObjectLinkList::TTextStore::SlotOf(std::string_view text,
+                                                                           std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (!slot.data) return slot;
+        if (slot.hash == hash && slot.size == text.size() &&
+            std::memcmp(slot.data, text.data(), text.size()) == 0)
+            return slot;
+    }
+}
+
+void TMapObjectLinkList::TTextStore::Share(std::string_view stored, std::size_t hash) {
+    if (shared_ >= kMostShared) return;
+    if ((shared_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(old.size() * 2, 1024), Slot{});
+        for (const Slot& slot : old)
+            if (slot.data) SlotOf({slot.data, slot.size}, slot.hash) = slot;
+    }
+    Slot& slot = SlotOf(stored, hash);
+    if (slot.data) return;
+    slot = Slot{hash, stored.data(), stored.size()};
+    ++shared_;
 }
 
 std::string_view TMapObjectLinkList::TTextStore::Copy(std::string_view text) {
@@ -55,18 +84,23 @@ void TMapObjectLinkList::TTextStore::Adopt(TTextStore&& other) {
     // Ours stays the block with room: the other's free room is given up.
     for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
     other.blocks_.clear();
-    if (shared_.size() < other.shared_.size()) shared_.swap(other.shared_);
-    for (const std::string_view text : other.shared_) {
-        if (shared_.size() >= kMostShared) break;
-        shared_.insert(text);
+    if (shared_ < other.shared_) {
+        slots_.swap(other.slots_);
+        std::swap(shared_, other.shared_);
     }
-    other.shared_.clear();
+    for (const Slot& slot : other.slots_) {
+        if (shared_ >= kMostShared) break;
+        if (slot.data) Share({slot.data, slot.size}, slot.hash);
+    }
+    other.slots_ = {};
+    other.shared_ = 0;
     other.free_ = nullptr;
     other.left_ = 0;
 }
 
 void TMapObjectLinkList::TTextStore::Clear() {
-    shared_.clear();
+    slots_ = {};
+    shared_ = 0;
     blocks_.clear();
     free_ = nullptr;
     left_ = 0;
@@ -103,12 +137,6 @@ void TMapObjectLinkList::TCellStore::Clear() {
     free_ = nullptr;
     left_ = 0;
     allocated_ = 0;
-}
-
-std::string_view* TMapObjectLinkList::AppendCells(const TRow& row) {
-    std::string_view* cells = cells_.Allocate(row.size());
-    for (std::size_t j = 0; j < row.size(); ++j) cells[j] = texts_.Store(row[j]);
-    return cells;
 }
 
 void TMapObjectLinkList::DropUnusedCells() {
@@ -181,18 +209,29 @@ int TMapObjectLinkList::IndexOfFrom(const std::string& objectId, std::size_t& hi
 }
 
 int TMapObjectLinkList::Add(std::string objectId, const TRow& row) {
+    return AddEntry(std::move(objectId), row.size(), &row);
+}
+
+int TMapObjectLinkList::AddEmptyRow(std::string objectId, std::size_t cellCount) {
+    return AddEntry(std::move(objectId), cellCount, nullptr);
+}
+
+int TMapObjectLinkList::AddEntry(std::string objectId, std::size_t cellCount, const TRow* row) {
     std::string key = KeyOf(objectId);
     sortColumn_ = -1;
-    if (!sorted_) {
-        std::string_view* cells = AppendCells(row);
-        entries_.push_back({std::move(objectId), std::move(key), cells, row.size()});
-        return Count() - 1;
+    std::size_t at = entries_.size();
+    if (sorted_) {
+        at = LowerBound(key);
+        if (at < entries_.size() && entries_[at].key == key) return -1;
     }
-    const std::size_t at = LowerBound(key);
-    if (at < entries_.size() && entries_[at].key == key) return -1;
-    std::string_view* cells = AppendCells(row);
-    entries_.insert(entries_.begin() + static_cast<long>(at),
-                    Entry{std::move(objectId), std::move(key), cells, row.size()});
+    std::string_view* cells = cells_.Allocate(cellCount);
+    for (std::size_t j = 0; j < cellCount; ++j)
+        cells[j] = row ? texts_.Store((*row)[j]) : std::string_view(kNoDataText);
+    Entry entry{std::move(objectId), std::move(key), cells, cellCount};
+    if (at == entries_.size())
+        entries_.push_back(std::move(entry));
+    else
+        entries_.insert(entries_.begin() + static_cast<long>(at), std::move(entry));
     return static_cast<int>(at);
 }
 
@@ -232,14 +271,18 @@ int TMapObjectLinkList::IndexOfKey(const std::string& key) const {
 }
 
 void TMapObjectLinkList::SetSorted(bool sorted) {
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     if (sorted && !sorted_) {
-        // Sorting positions and moving each entry once is cheaper than moving entries around.
-        std::vector<std::uint32_t> order(entries_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return entries_[a].key < entries_[b].key;
-        });
-        Reorder(std::move(order));
+        // Rows of a table often come in the order of their IDs already.
+        if (!std::is_sorted(entries_.begin(), entries_.end(), byKey)) {
+            // Sorting positions and moving each entry once is cheaper than moving entries.
+            std::vector<std::uint32_t> order(entries_.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return byKey(entries_[a], entries_[b]);
+            });
+            Reorder(std::move(order));
+        }
         sortColumn_ = -1;
     }
     sorted_ = sorted;

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ts {
@@ -92,11 +91,19 @@ public:
     void SetCell(int i, std::size_t j, std::string_view text) {
         entries_[static_cast<std::size_t>(i)].cells[j] = texts_.Store(text);
     }
+    // The same with a text this list holds already (a cell's text, as Row gives it): not looked
+    // up nor stored again.
+    void SetStoredCell(int i, std::size_t j, std::string_view stored) {
+        entries_[static_cast<std::size_t>(i)].cells[j] = stored;
+    }
 
     void Clear();
     // Sorted: inserted in order unless the ID is present (then ignored); else appended.
     // Returns the entry's index, or -1 when it was ignored.
     int Add(std::string objectId, const TRow& row);
+    // Adds an entry as Add does, with cellCount cells reading "< нет данных >" that SetCell
+    // then fills: a row read from a query goes straight into the list's store.
+    int AddEmptyRow(std::string objectId, std::size_t cellCount);
     void Delete(int i);
     // -1 when absent. Bisection when Sorted, else the first match in list order.
     int IndexOf(const std::string& objectId) const;
@@ -159,12 +166,22 @@ private:
         void Clear();
 
     private:
+        // One shared text, its hash kept beside it; a free slot has no data. Open addressing:
+        // a lookup costs one probe of a flat array, not a walk through nodes.
+        struct Slot {
+            std::size_t hash = 0;
+            const char* data = nullptr;
+            std::size_t size = 0;
+        };
         std::string_view Copy(std::string_view text);
+        Slot& SlotOf(std::string_view text, std::size_t hash);
+        void Share(std::string_view stored, std::size_t hash);
 
         std::vector<std::unique_ptr<char[]>> blocks_;
         char* free_ = nullptr;
         std::size_t left_ = 0;
-        std::unordered_set<std::string_view> shared_;
+        std::vector<Slot> slots_;  // a power of two long, at most half full
+        std::size_t shared_ = 0;
     };
 
     // Chunks of cells, each row's cells side by side in one chunk; they stay where they are
@@ -189,7 +206,8 @@ private:
         std::string_view* cells = nullptr;  // the row: cellCount texts in the cell store
         std::size_t cellCount = 0;
     };
-    std::string_view* AppendCells(const TRow& row);
+    // Add with the row's texts, or with "< нет данных >" in every cell when row is null.
+    int AddEntry(std::string objectId, std::size_t cellCount, const TRow* row);
     // Cells of removed entries are dropped when they are many.
     void DropUnusedCells();
     // Puts entry order[k] at position k.

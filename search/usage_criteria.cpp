@@ -1,6 +1,8 @@
 #include "search/usage_criteria.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
@@ -18,6 +20,33 @@ int DataTypeOf(ITavraSemTable& table, const std::string& field) {
     for (const TavraFieldDef& def : t->Fields())
         if (SameText(def.Name, field)) return def.DataType;
     throw EError("Поле \"" + field + "\" не найдено в таблице " + t->Name());
+}
+
+bool IsTextValue(const TVariant& value) {
+    const std::uint16_t t = value.Type();
+    return t == varUString || t == varString || t == varOleStr;
+}
+
+constexpr std::size_t kRecent = 256;
+
+// The bits that tell a number or date value from another of its kind; false for other kinds.
+bool ValueBits(const TVariant& value, std::uint64_t& bits) {
+    switch (value.Type()) {
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+        case varLongWord: case varInt64: case varCurrency:
+            bits = static_cast<std::uint64_t>(value.AsInt());
+            return true;
+        case varUInt64:
+            bits = value.AsUInt();
+            return true;
+        case varSingle: case varDouble: case varDate: {
+            const double d = value.AsFloat();
+            std::memcpy(&bits, &d, sizeof bits);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -120,44 +149,92 @@ void TUsageCriteria::CheckRow(ITavraCursor& cursor, const std::vector<Column>& c
     }
 }
 
-TRow TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns) {
+void TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns,
+                             std::string objectId, TMapObjectLinkList& work) {
     if (!displayRows_) {
         CheckRow(cursor, columns);
-        return {};
+        work.Add(std::move(objectId), {});
+        return;
     }
-    TRow row;
-    row.reserve(columns.size());
-    for (const Column& c : columns) {
-        if (c.position < 0) {
-            row.emplace_back(kNoDataText);
-            continue;
+    const int i = work.AddEmptyRow(std::move(objectId), columns.size());
+    if (i < 0) {
+        CheckRow(cursor, columns);  // a sorted list that has the object already
+        return;
+    }
+    try {
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const Column& c = columns[j];
+            if (c.position < 0) continue;  // stays "< нет данных >"
+            const TVariant value = cursor.Value(c.position);
+            std::uint64_t bits = 0;
+            Column::Recent* recent = nullptr;
+            if (ValueBits(value, bits)) {
+                if (!c.recent) c.recent = std::make_shared<std::vector<Column::Recent>>(kRecent);
+                recent = &(*c.recent)[(bits ^ (bits >> 29) ^ value.Type()) * 0x9E3779B97F4A7C15u >>
+                                      56];
+                if (recent->type == value.Type() && recent->bits == bits) {
+                    work.SetStoredCell(i, j, recent->text);
+                    continue;
+                }
+            }
+            if (c.lookupItem)
+                work.SetCell(i, j, LookupOf(c).NameOfCode(KeyText(value)));
+            else if (value.IsNull())
+                work.SetCell(i, j, kEmptyText);
+            else if (IsTextValue(value))
+                work.SetCell(i, j, value.AsText());  // its display text is itself
+            else
+                work.SetCell(i, j, DisplayText(value));
+            if (recent) *recent = {value.Type(), bits, std::as_const(work).Row(i)[j]};
         }
-        const TVariant value = cursor.Value(c.position);
-        if (c.lookupItem)
-            row.push_back(LookupOf(c).NameOfCode(KeyText(value)));
-        else if (value.IsNull())
-            row.emplace_back(kEmptyText);
-        else
-            row.push_back(DisplayText(value));
+    } catch (...) {
+        work.Delete(i);  // the half-built row
+        throw;
     }
-    return row;
 }
 
 void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& work) {
+    ReadTable(table, work, {});
+}
+
+bool TUsageCriteria::KeptByAll(const std::string& objectId, const TNarrowing& narrowing,
+                               std::vector<std::size_t>& hints) {
+    hints.resize(narrowing.size());
+    for (std::size_t n = 0; n < narrowing.size(); ++n)
+        if (narrowing[n]->IndexOfFrom(objectId, hints[n]) < 0) return false;
+    return true;
+}
+
+void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& work,
+                               const TNarrowing& narrowing) {
     work.Clear();
     work.SetSorted(false);
     try {
         std::vector<Column> columns;
+        std::vector<std::size_t> hints;
         ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
         for (; !cursor->Eof(); cursor->Next()) {
-            TRow row = ReadRow(*cursor, columns);
-            work.Add(cursor->Text(0), std::move(row));
+            std::string objectId = cursor->Text(0);
+            if (KeptByAll(objectId, narrowing, hints))
+                ReadRow(*cursor, columns, std::move(objectId), work);
         }
     } catch (...) {
         work.SetSorted(true);
         throw;
     }
     work.SetSorted(true);
+}
+
+void TUsageCriteria::MergeRows(const TMapObjectLinkList& work, TMapObjectLinkList& accumulator) {
+    std::size_t hint = 0;
+    for (int k = 0; k < work.Count(); ++k) {
+        const int a = accumulator.IndexOfFrom(work.ObjectId(k), hint);
+        if (a < 0) continue;
+        const TRowView from = work.Row(k);
+        TRowRef to = accumulator.Row(a);
+        for (std::size_t j = 0; j < from.size() && j < to.size(); ++j)
+            if (from[j] != kEmptyText && from[j] != kNoDataText) to[j] = from[j];
+    }
 }
 
 void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList& accumulator,
@@ -179,11 +256,17 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
             if (c.position < 0) continue;
             const TVariant value = cursor->Value(c.position);
             if (!c.lookupItem && value.IsNull()) continue;  // "< пусто >"
-            std::string text =
-                c.lookupItem ? LookupOf(c).NameOfCode(KeyText(value)) : DisplayText(value);
+            std::string made;
+            std::string_view text;
+            if (c.lookupItem)
+                text = made = LookupOf(c).NameOfCode(KeyText(value));
+            else if (IsTextValue(value))
+                text = value.AsText();
+            else
+                text = made = DisplayText(value);
             // Compared as text: a stored value that reads "< пусто >" or "< нет данных >" is
             // kept out as well.
-            if (text != kEmptyText && text != kNoDataText) to[j] = std::move(text);
+            if (text != kEmptyText && text != kNoDataText) to[j] = text;
         }
     }
     // Repeated IDs in the accumulator share the first one's mark.
@@ -192,27 +275,47 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
     });
 }
 
-void TUsageCriteria::ListLayerObjects(TMapObjectLinkList& accumulator) {
+void TUsageCriteria::ListLayerObjects(TMapObjectLinkList& accumulator,
+                                      const TNarrowing& narrowing) {
     const TRow empty(displayRows_ ? static_cast<std::size_t>(template_.Count()) : 0, kNoDataText);
+    std::vector<std::size_t> hints;
     ComPtr<ITavraObjectEnum> objects = db_->MapObjects()->LayerObjects(layerId_);
-    for (; !objects->Eof(); objects->Next()) accumulator.Add(objects->ID(), empty);
+    for (; !objects->Eof(); objects->Next()) {
+        std::string objectId = objects->ID();
+        if (KeptByAll(objectId, narrowing, hints)) accumulator.Add(std::move(objectId), empty);
+    }
 }
 
 void TUsageCriteria::Search(TMapObjectLinkList& results) {
     if (tables_.empty()) return;
-    TMapObjectLinkList accumulator, work;
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
+    // A first table without values only offers candidates, which the later tables with values
+    // narrow. Those are read first, so that candidate rows are built only for the objects they
+    // all keep: the same queries, merged by the same rules; only the order of work differs.
+    std::vector<TMapObjectLinkList> narrowed(tables_.size());
+    TNarrowing narrowing;
+    if (!tables_[0]->HasValues())
+        for (std::size_t i = 1; i < tables_.size(); ++i)
+            if (tables_[i]->HasValues()) {
+                ReadTable(*tables_[i], narrowed[i]);
+                narrowing.push_back(&narrowed[i]);
+            }
+    TMapObjectLinkList accumulator;
+    const TTableCriteria& first = *tables_[0];
+    if (first.Kind() == 0 || first.HasValues()) {
+        ReadTable(first, accumulator, narrowing);
+    } else {
+        // Every object of the layer; sorting first changes nothing in the merge (it adds
+        // and removes no entry) but lets each row find its object quickly.
+        ListLayerObjects(accumulator, narrowing);
+        accumulator.SetSorted(true);
+        MergeTable(first, accumulator, false);
+    }
+    for (std::size_t i = 1; i < tables_.size(); ++i) {
         const TTableCriteria& table = *tables_[i];
-        if (i == 0 && (table.Kind() == 0 || table.HasValues())) {
-            ReadTable(table, work);
-            accumulator.TakeFrom(std::move(work));
-            accumulator.SetSorted(true);
-        } else if (i == 0) {
-            // Every object of the layer; sorting first changes nothing in the merge (it adds
-            // and removes no entry) but lets each row find its object quickly.
-            ListLayerObjects(accumulator);
-            accumulator.SetSorted(true);
-            MergeTable(table, accumulator, false);
+        if (!narrowing.empty() && table.HasValues()) {
+            // Its objects are all that is left already: only its values are still to come.
+            MergeRows(narrowed[i], accumulator);
+            narrowed[i].Clear();
         } else {
             MergeTable(table, accumulator, table.HasValues());
         }

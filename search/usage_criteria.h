@@ -3,6 +3,7 @@
 // kind 0 first), built from the values entered for the template, and the search that runs one
 // query per table and combines the rows by object ID.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,20 +45,39 @@ private:
         // An item with a lookup table; the table is loaded when a row first shows a code.
         const TTemplateItem* lookupItem = nullptr;
         mutable TLookupTableCache* lookup = nullptr;
+        // Display texts of recent number and date values, as stored in the list being read:
+        // rows repeat codes and counts, whose texts need not be made and stored again.
+        struct Recent {
+            std::uint16_t type = 0;  // 0: unused
+            std::uint64_t bits = 0;
+            std::string_view text;
+        };
+        mutable std::shared_ptr<std::vector<Recent>> recent;
     };
     const TLookupTableCache& LookupOf(const Column& column);
     ComPtr<ITavraCursor> OpenQuery(const TTableCriteria& table, std::vector<Column>& columns);
-    TRow ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns);
+    // Adds the cursor's row to work under objectId.
+    void ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns, std::string objectId,
+                 TMapObjectLinkList& work);
     void CheckRow(ITavraCursor& cursor, const std::vector<Column>& columns);
     // Reads a later table straight into the accumulator: rows of objects it lacks are skipped
     // (they could neither add values nor keep an object), the others are merged as they come;
     // a table with values then keeps only the objects it found.
     void MergeTable(const TTableCriteria& table, TMapObjectLinkList& accumulator,
                     bool intersect);
+    // The rows of a table already read, merged into the accumulator as MergeTable merges them.
+    static void MergeRows(const TMapObjectLinkList& work, TMapObjectLinkList& accumulator);
+    // Read lists of the tables with values (each sorted): an object is a candidate only when
+    // every one of them holds it. Empty: every object is.
+    using TNarrowing = std::vector<const TMapObjectLinkList*>;
+    static bool KeptByAll(const std::string& objectId, const TNarrowing& narrowing,
+                          std::vector<std::size_t>& hints);
+    void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work,
+                   const TNarrowing& narrowing);
     void Build(const TValueLists& valueLists);
     TTableCriteria& TableFor(const std::string& tableId);
     std::string LayerText();
-    void ListLayerObjects(TMapObjectLinkList& accumulator);
+    void ListLayerObjects(TMapObjectLinkList& accumulator, const TNarrowing& narrowing);
 
     ComPtr<ITavraDb> db_;
     const TTemplateUsage& usage_;

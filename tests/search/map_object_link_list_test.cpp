@@ -184,5 +184,28 @@ TEST(MapObjectLinkList, RowsKeepTheirTextsThroughMergesDeletesAndCopies) {
     check(copy, "sorted by a column");
 }
 
+// Rows filled cell by cell: unset cells read "< нет данных >"; shared texts stay right past the
+// point where the store stops sharing new ones.
+TEST(MapObjectLinkList, RowsFilledCellByCellReadWhatWasSet) {
+    TMapObjectLinkList list;
+    const int n = 150000;
+    for (int i = 0; i < n; ++i) {
+        const int at = list.AddEmptyRow("ID-" + std::to_string(i), 3);
+        ASSERT_EQ(at, i);
+        list.SetCell(at, 0, "т" + std::to_string(i / 2));  // each text twice, side by side
+        list.SetCell(at, 2, "т" + std::to_string(i % 1000));
+    }
+    list.SetSorted(true);
+    EXPECT_EQ(list.AddEmptyRow("id-7", 3), -1);  // present already
+    const int fresh = list.AddEmptyRow("ID-X", 2);
+    EXPECT_EQ(list.Row(fresh), (TRow{"< нет данных >", "< нет данных >"}));
+    for (int i = 0; i < n; i += 7) {
+        const std::string id = "ID-" + std::to_string(i);
+        EXPECT_EQ(list.Row(list.IndexOf(id)),
+                  (TRow{"т" + std::to_string(i / 2), "< нет данных >", "т" + std::to_string(i % 1000)}))
+            << id;
+    }
+}
+
 }  // namespace
 }  // namespace ts

@@ -132,6 +132,51 @@ TEST(SearchSql, TablesCombineByObject) {
     EXPECT_EQ(city.Search("Адрес", {}).Count(), 6);
 }
 
+// A first table without values gives candidates that later tables with values narrow; the later
+// tables are read before the candidates' rows are built, which must not change what is found.
+TEST(SearchSql, LaterTablesWithValuesNarrowTheCandidatesOfAFirstTableWithout) {
+    AddressTemplate city;
+    city.Exec("INSERT INTO b_tech VALUES ('B7', 'кирпич'), ('B9', 'кирпич'), ('B4', 'камень');");
+    // B_ADDR first, without values: every object of the layer is a candidate.
+    TSearchTemplate& layer = city.AddTemplate("Стены", {"Дом", "Стены"});
+    city.AddUsage(layer, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Стены", "B_TECH", "WALLS"}});
+    const struct {
+        const char* templateName;
+        std::vector<std::pair<std::string, std::string>> values;
+        const char* rows;
+    } cases[] = {
+        {"Адрес", {{"Дом", "3"}, {"Стены", "дерево"}}, "B3:3,< нет данных >,проспект Мира, 3,дерево"},
+        {"Адрес", {{"Дом", "1"}, {"Стены", "дерево"}}, ""},
+        // B7 has rows in both narrowing tables but none in the first.
+        {"Адрес", {{"Дом", "99"}, {"Стены", "кирпич"}}, ""},
+        {"Адрес", {{"Стены", "кирпич"}}, "B1:1,< нет данных >,улица Ленина, 1,кирпич"},
+        // B9 is no object of the layer; B4 has no row in the first table.
+        {"Стены", {{"Стены", "кирпич"}}, "B1:1,кирпич|B7:99,кирпич"},
+        {"Стены", {{"Стены", "камень"}}, "B4:< нет данных >,камень"},
+        {"Стены", {{"Стены", "нет таких"}}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto found = city.Search(c.templateName, c.values);
+        EXPECT_EQ(CityFixture::Rows(found), c.rows) << c.templateName << " " << c.values.size();
+        TBatchSearch count(city.App(), city.Data(), c.templateName);
+        for (const auto& [field, value] : c.values) count.SetValue(field, value);
+        EXPECT_EQ(count.Count(), found.Count()) << c.templateName << " " << c.values.size();
+    }
+    // Several rows of one object in a narrowing table: one of them supplies the cells.
+    const std::string b2 = CityFixture::Rows(city.Search("Адрес", {{"Дом", "7"}}));
+    EXPECT_TRUE(b2 == "B2:7,к1,Ленинградская улица, 7,< нет данных >" ||
+                b2 == "B2:7,к2,Ленинградская улица, 7,< нет данных >")
+        << b2;
+
+    // A candidate that the narrowing tables drop never has its row built: its lookup table,
+    // missing here, is not needed.
+    TSearchTemplate& streets = city.AddTemplate("Улицы", {"Дом", "-Улица@lookup"});
+    streets.Items(1).LookupTable = "nope";
+    city.AddUsage(streets, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Улица", "B_MAIN", "STREET"}});
+    EXPECT_EQ(city.Search("Улицы", {{"Дом", "99"}}).Count(), 0);
+    EXPECT_THROW(city.Search("Улицы", {{"Дом", "7"}}), EError);
+}
+
 TEST(SearchSql, AFirstTableOfAnotherKindWithoutValuesListsTheLayersObjects) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Дома", {"Дом", "-Корпус"});
