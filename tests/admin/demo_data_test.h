@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "host/project/demo_project.h"
 #include "model/template_search_data.h"
@@ -15,6 +16,7 @@
 #include "tests/host/project_fixture.h"
 #include "tests/support/session_context.h"
 #include "widgets/dll_form.h"
+#include "widgets/x_list_view.h"
 
 namespace ts::test {
 
@@ -42,6 +44,18 @@ protected:
         W* w = form.findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+
+    // A list's rows as "text,text|text,text" (one text per column).
+    static std::string ListRows(const QWidget& form, const char* listName) {
+        const auto* list = Find<TXListView>(form, listName);
+        std::string s;
+        for (int i = 0; list && i < list->RowCount(); ++i) {
+            s += i ? "|" : "";
+            for (int c = 0; c < list->columnCount(); ++c)
+                s += (c ? "," : "") + list->Row(i)->text(c).toStdString();
+        }
+        return s;
     }
 
     tavra::test::TTempFolder folder_;

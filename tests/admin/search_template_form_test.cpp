@@ -52,13 +52,7 @@ protected:
     }
 
     static TXListView* List(const QWidget& form) { return Find<TXListView>(form, "ItemList"); }
-    static std::string Rows(const QWidget& form) {
-        std::string s;
-        const TXListView* list = List(form);
-        for (int i = 0; i < list->RowCount(); ++i)
-            s += (i ? "|" : "") + list->Row(i)->text(0).toStdString();
-        return s;
-    }
+    static std::string Rows(const QWidget& form) { return ListRows(form, "ItemList"); }
     static std::string Shown(const QWidget& form) {
         return Find<QLineEdit>(form, "ItemNameEdit")->text().toStdString();
     }

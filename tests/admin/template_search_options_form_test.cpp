@@ -45,16 +45,7 @@ protected:
     }
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     // Rows as "text,text|text,text".
-    std::string Rows(const char* list) const {
-        const auto* view = Find<TXListView>(list);
-        std::string s;
-        for (int i = 0; i < view->RowCount(); ++i) {
-            s += i ? "|" : "";
-            for (int c = 0; c < view->columnCount(); ++c)
-                s += (c ? "," : "") + view->Row(i)->text(c).toStdString();
-        }
-        return s;
-    }
+    std::string Rows(const char* list) const { return ListRows(*form_, list); }
     void Focus(const char* list, int row) {
         auto* view = Find<TXListView>(list);
         view->FocusRow(view->Row(row), true);

@@ -79,13 +79,7 @@ protected:
         return Find<QComboBox>(form, name);
     }
     static TXListView* List(const QWidget& form) { return Find<TXListView>(form, "LinkList"); }
-    static std::string Rows(const QWidget& form) {
-        std::string s;
-        const TXListView* list = List(form);
-        for (int i = 0; i < list->RowCount(); ++i)
-            s += (i ? "|" : "") + list->Row(i)->text(0).toStdString();
-        return s;
-    }
+    static std::string Rows(const QWidget& form) { return ListRows(form, "LinkList"); }
     static int FocusedRow(const QWidget& form) {
         const TXListView* list = List(form);
         return list->FocusedRow() ? list->indexOfTopLevelItem(list->FocusedRow()) : -1;
