@@ -6,7 +6,16 @@
 //
 //   search_bench [--sizes 10000,100000,1000000] [--data DIR] [--runs N] [--engine-only]
 //
-// --engine-only times the engine alone (for a profiler).
+// --engine-only times the engine alone (for a profiler). Per size it also prints the cost of
+// each found object (the broad question's time less the narrow one's, over the objects it finds
+// more), and at 100,000 objects a template of 30,000 fields with the same four bound: its time
+// per found object against the four-field template's, and the peak memory of each, measured in
+// a child process of its own.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,10 +62,17 @@ struct Question {
     ts::TTemplateUsage usage;
     ts::TValueLists values;
 
-    explicit Question(bool broad) {
+    // unbound: fields after the four that no table of the usage binds.
+    explicit Question(bool broad, int unbound = 0) {
         for (const char* name : {"Стены", "Улица", "Этажей", "Состояние"}) {
             auto item = std::make_unique<ts::TTemplateItem>();
             item->Name = name;
+            tmpl.Add(std::move(item));
+        }
+        for (int i = 0; i < unbound; ++i) {
+            auto item = std::make_unique<ts::TTemplateItem>();
+            item->Name = "Поле " + std::to_string(i);
+            item->Searchable = false;
             tmpl.Add(std::move(item));
         }
         tmpl.Name = "Бенчмарк";
@@ -68,6 +84,7 @@ struct Question {
         Bind(3, "BLD_TECH", "CONDITION", 0, 0);
         for (const char* v : {"желез", broad ? "{{null}}" : "1", "", ""})
             values.push_back(std::make_unique<ts::TValueList>(v));
+        for (int i = 0; i < unbound; ++i) values.push_back(std::make_unique<ts::TValueList>());
     }
     void Bind(int i, const char* table, const char* field, std::uint16_t options, std::uint8_t mode) {
         ts::TTemplateFieldLink& link = usage.Items(i);
@@ -86,6 +103,66 @@ struct SizeResult {
 };
 
 bool engineOnly = false;
+
+constexpr int kWideFields = 30000;
+
+// The broad question with `unbound` more fields, searched once: what a child process runs.
+std::size_t SearchOnce(const std::string& path, int unbound) {
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    Question q(true, unbound);
+    ts::TLookupCache lookups;
+    ts::TMapObjectLinkList results;
+    results.SetSorted(true);
+    ts::TUsageCriteria criteria(session->ActiveDb(), q.usage, q.tmpl, q.values, lookups);
+    criteria.Search(results);
+    return static_cast<std::size_t>(results.Count());
+}
+
+// Peak resident memory (MB) of this program run again as `--child PATH UNBOUND`.
+double ChildPeakMb(const std::string& path, int unbound) {
+    const std::string count = std::to_string(unbound);
+    char self[] = "/proc/self/exe";
+    std::vector<char*> argv{self, const_cast<char*>("--child"), const_cast<char*>(path.c_str()),
+                            const_cast<char*>(count.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KB on Linux
+}
+
+void WideTemplateBench(const std::string& path, int runs) {
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    ts::ComPtr<ts::ITavraDb> db = session->ActiveDb();
+    ts::TLookupCache lookups;
+    const auto time = [&](int unbound, std::size_t& found) {
+        Question q(true, unbound);
+        return Seconds([&] {
+            ts::TMapObjectLinkList results;
+            results.SetSorted(true);
+            ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
+            criteria.Search(results);
+            found = static_cast<std::size_t>(results.Count());
+        }, runs);
+    };
+    std::size_t narrowFound = 0, wideFound = 0;
+    const double narrow = time(0, narrowFound);
+    const double wide = time(kWideFields - 4, wideFound);
+    if (narrowFound != wideFound) std::cerr << "the wide template found other objects\n";
+    std::printf("\nA template of %d fields, 4 of them bound, against the same 4 alone (broad "
+                "question, %zu found):\n", kWideFields, wideFound);
+    std::printf("  per found object: %.2f us against %.2f us, ratio %.2f\n",
+                wide / static_cast<double>(wideFound) * 1e6,
+                narrow / static_cast<double>(narrowFound) * 1e6, wide / narrow);
+    std::printf("  peak RSS of one search in a process of its own: %.0f MB against %.0f MB "
+                "(target < 300 MB)\n",
+                ChildPeakMb(path, kWideFields - 4), ChildPeakMb(path, 0));
+}
 
 SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) {
     auto session = tavra::THostSession::Create({"bench", path + ".settings"});
@@ -232,6 +309,10 @@ int main(int argc, char** argv) {
     std::vector<long> sizes{10000, 100000, 1000000};
     std::string dir = "bench-data";
     int runs = 3;
+    if (argc == 4 && std::string(argv[1]) == "--child") {
+        SearchOnce(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--engine-only") {
@@ -249,12 +330,23 @@ int main(int argc, char** argv) {
     std::printf("%8s %10s %8s %10s %10s %10s %6s %6s\n", "question", "objects", "found", "a (s)",
                 "b (s)", "c (s)", "a/b", "a/c");
     std::vector<SizeResult> results;
+    std::vector<std::string> costs;
     for (long n : sizes) {
         const std::string path = dir + "/demo-" + std::to_string(n) + ".sqlite";
         if (!std::filesystem::exists(path)) tavra::WriteDemoProject(path, static_cast<int>(n));
+        SizeResult narrow{};
         for (bool broad : {false, true}) {
             const SizeResult r = RunSize(path, n, runs, broad);
             if (!broad) results.push_back(r);
+            if (!broad) narrow = r;
+            if (broad && r.found > narrow.found) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "cost per found object, %ld objects: %.2f us (%zu more found)", n,
+                              (r.engine - narrow.engine) / static_cast<double>(r.found - narrow.found) * 1e6,
+                              r.found - narrow.found);
+                costs.push_back(line);
+            }
             std::printf("%8s %10ld %8zu %10.3f %10.3f %10.3f %6.2f %6.2f\n", r.question, r.objects,
                         r.found, r.engine, r.floor, r.joined, r.engine / r.floor,
                         r.engine / r.joined);
@@ -265,9 +357,12 @@ int main(int argc, char** argv) {
                     brick.found, brick.engine, brick.floor, "-", brick.engine / brick.floor, "-");
         std::fflush(stdout);
     }
+    for (const std::string& line : costs) std::printf("%s (target <= 2 us at 1,000,000)\n", line.c_str());
     for (std::size_t i = 1; i < results.size(); ++i)
         std::printf("narrow question, %ld -> %ld objects: engine time x%.1f\n", results[i - 1].objects,
                     results[i].objects, results[i].engine / results[i - 1].engine);
     if (!engineOnly) LookupFilterBench(dir, runs);
+    const std::string wideCity = dir + "/demo-100000.sqlite";
+    if (!engineOnly && std::filesystem::exists(wideCity)) WideTemplateBench(wideCity, runs);
     return 0;
 }

@@ -141,20 +141,76 @@ void TMapObjectLinkList::TCellStore::Clear() {
 
 void TMapObjectLinkList::DropUnusedCells() {
     std::size_t used = 0;
-    for (const Entry& e : entries_) used += e.cellCount;
+    for (const Entry& e : entries_) used += e.slotCount;
     if (used * 2 >= cells_.Allocated()) return;
     TCellStore kept;
     for (Entry& e : entries_) {
-        std::string_view* cells = kept.Allocate(e.cellCount);
-        std::copy(e.cells, e.cells + e.cellCount, cells);
+        std::string_view* cells = kept.Allocate(e.slotCount);
+        std::copy(e.cells, e.cells + e.slotCount, cells);
         e.cells = cells;
     }
     cells_.Clear();
     cells_.Adopt(std::move(kept));
 }
 
+std::size_t TMapObjectLinkList::SlotFor(std::size_t j) {
+    if (j >= slotOf_.size()) slotOf_.resize(j + 1, -1);
+    if (slotOf_[j] < 0) {
+        slotOf_[j] = static_cast<std::int32_t>(columnOf_.size());
+        columnOf_.push_back(static_cast<std::uint32_t>(j));
+    }
+    return static_cast<std::size_t>(slotOf_[j]);
+}
+
+void TMapObjectLinkList::GrowRow(Entry& e) {
+    const std::size_t slots = columnOf_.size();
+    std::string_view* cells = cells_.Allocate(slots);
+    std::copy(e.cells, e.cells + e.slotCount, cells);
+    std::fill(cells + e.slotCount, cells + slots, std::string_view(kNoDataText));
+    e.cells = cells;  // the old cells are dropped with the other unused ones
+    e.slotCount = static_cast<std::uint32_t>(slots);
+}
+
+void TMapObjectLinkList::Put(int i, std::size_t j, std::string_view stored) {
+    Entry& e = entries_[static_cast<std::size_t>(i)];
+    if (j >= e.cellCount) return;
+    if (stored == kNoDataText) {
+        // What a cell without a slot reads already: no slot is made for it.
+        const std::int32_t s = j < slotOf_.size() ? slotOf_[j] : -1;
+        if (s >= 0 && static_cast<std::uint32_t>(s) < e.slotCount) e.cells[s] = kNoDataText;
+        return;
+    }
+    const std::size_t s = SlotFor(j);
+    if (s >= e.slotCount) GrowRow(e);
+    e.cells[s] = stored;
+}
+
+void TMapObjectLinkList::AdoptLayoutOf(TMapObjectLinkList& source) {
+    for (const std::uint32_t column : source.columnOf_) SlotFor(column);
+    // Usually the source's slots are the first of ours in the same order, and its rows read
+    // alike here as they are.
+    bool same = true;
+    for (std::size_t s = 0; s < source.columnOf_.size() && same; ++s)
+        same = columnOf_[s] == source.columnOf_[s];
+    if (same) return;
+    const std::size_t slots = columnOf_.size();
+    for (Entry& e : source.entries_) {
+        if (e.slotCount == 0) continue;  // reads "< нет данных >" everywhere as it is
+        std::string_view* cells = source.cells_.Allocate(slots);
+        std::fill(cells, cells + slots, std::string_view(kNoDataText));
+        for (std::size_t s = 0; s < e.slotCount; ++s)
+            cells[static_cast<std::size_t>(slotOf_[source.columnOf_[s]])] = e.cells[s];
+        e.cells = cells;
+        e.slotCount = static_cast<std::uint32_t>(slots);
+    }
+    source.slotOf_ = slotOf_;
+    source.columnOf_ = columnOf_;
+}
+
 void TMapObjectLinkList::Clear() {
     entries_.clear();
+    slotOf_.clear();
+    columnOf_.clear();
     cells_.Clear();
     texts_.Clear();
     sortColumn_ = -1;
@@ -224,10 +280,19 @@ int TMapObjectLinkList::AddEntry(std::string objectId, std::size_t cellCount, co
         at = LowerBound(key);
         if (at < entries_.size() && entries_[at].key == key) return -1;
     }
-    std::string_view* cells = cells_.Allocate(cellCount);
-    for (std::size_t j = 0; j < cellCount; ++j)
-        cells[j] = row ? texts_.Store((*row)[j]) : std::string_view(kNoDataText);
-    Entry entry{std::move(objectId), std::move(key), cells, cellCount};
+    if (row)
+        for (std::size_t j = 0; j < cellCount; ++j)
+            if ((*row)[j] != kNoDataText) SlotFor(j);
+    // A row without columns needs no slots; any other has room for every slot the list has.
+    const std::size_t slots = cellCount == 0 ? 0 : columnOf_.size();
+    std::string_view* cells = cells_.Allocate(slots);
+    std::fill(cells, cells + slots, std::string_view(kNoDataText));
+    if (row)
+        for (std::size_t j = 0; j < cellCount; ++j)
+            if ((*row)[j] != kNoDataText)
+                cells[static_cast<std::size_t>(slotOf_[j])] = texts_.Store((*row)[j]);
+    Entry entry{std::move(objectId), std::move(key), cells, static_cast<std::uint32_t>(cellCount),
+                static_cast<std::uint32_t>(slots)};
     if (at == entries_.size())
         entries_.push_back(std::move(entry));
     else
@@ -299,10 +364,14 @@ void TMapObjectLinkList::SortByColumn(int column) {
     // One collation key per distinct text, not per entry nor per comparison: a column repeats
     // its texts (street names, the display constants) over many rows. The entries are then
     // ordered by the rank of their text's key.
+    const std::int32_t slot =
+        static_cast<std::size_t>(column) < slotOf_.size() ? slotOf_[static_cast<std::size_t>(column)]
+                                                          : -1;
     const auto textOf = [&](const Entry& e) {
-        return static_cast<std::size_t>(column) < e.cellCount
-                   ? e.cells[static_cast<std::size_t>(column)]
-                   : std::string_view();
+        if (static_cast<std::uint32_t>(column) >= e.cellCount) return std::string_view();
+        if (slot < 0 || static_cast<std::uint32_t>(slot) >= e.slotCount)
+            return std::string_view(kNoDataText);
+        return e.cells[slot];
     };
     std::unordered_map<std::string_view, std::uint32_t> distinct;
     std::vector<std::uint32_t> textIndex(entries_.size());
@@ -348,10 +417,12 @@ void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
     if (&source == this) return;
     Clear();
     entries_ = source.entries_;
+    slotOf_ = source.slotOf_;
+    columnOf_ = source.columnOf_;
     // The texts are copied into this list's own store.
     for (Entry& e : entries_) {
-        std::string_view* cells = cells_.Allocate(e.cellCount);
-        for (std::size_t j = 0; j < e.cellCount; ++j) cells[j] = texts_.Store(e.cells[j]);
+        std::string_view* cells = cells_.Allocate(e.slotCount);
+        for (std::size_t s = 0; s < e.slotCount; ++s) cells[s] = texts_.Store(e.cells[s]);
         e.cells = cells;
     }
     sorted_ = source.sorted_;
@@ -363,6 +434,10 @@ void TMapObjectLinkList::TakeFrom(TMapObjectLinkList&& source) {
     if (&source == this) return;
     entries_ = std::move(source.entries_);
     source.entries_.clear();
+    slotOf_ = std::move(source.slotOf_);
+    columnOf_ = std::move(source.columnOf_);
+    source.slotOf_.clear();
+    source.columnOf_.clear();
     cells_.Clear();
     cells_.Adopt(std::move(source.cells_));
     texts_.Clear();
@@ -387,6 +462,7 @@ void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
         KeepIf([](int, int firstOfId) { return firstOfId < 0; });
         return;
     }
+    AdoptLayoutOf(source);
     // The source's cells and texts stay where they are; its entries that are not taken leave
     // their cells unused, dropped below when they are many.
     texts_.Adopt(std::move(source.texts_));

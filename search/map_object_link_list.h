@@ -3,32 +3,78 @@
 // entries are kept in ObjectId order (the locale's, ignoring case) and an ID is added once.
 // A million rows must fit: cell texts live in blocks owned by the list, not one heap string
 // each, and the two display constants "< пусто >" and "< нет данных >" are not stored at all.
+// Nor is a column that no row has a text for: a template of thousands of fields, few of them
+// bound, costs per row only what its bound fields show.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "search/display_texts.h"
 
 namespace ts {
 
 using TRow = std::vector<std::string>;
 
-// The texts of one entry's row; valid until the list is changed.
+// The texts of one entry's row; valid until the list is changed. A column the list stores no
+// text for reads "< нет данных >".
 class TRowView {
 public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator(const TRowView* row, std::size_t j) : row_(row), j_(j) {}
+        std::string_view operator*() const { return (*row_)[j_]; }
+        const_iterator& operator++() {
+            ++j_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++j_;
+            return was;
+        }
+        const_iterator operator+(std::size_t n) const { return {row_, j_ + n}; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.j_ == b.j_;
+        }
+
+    private:
+        const TRowView* row_;
+        std::size_t j_;
+    };
     using value_type = std::string_view;
-    using const_iterator = const std::string_view*;
     using iterator = const_iterator;
 
-    TRowView(const std::string_view* cells, std::size_t size) : cells_(cells), size_(size) {}
+    // cells: the entry's stored texts (storedCount of them); slotOf: the slot of each column
+    // the list stores (mapped of them, -1 for one it does not); size: the row's number of
+    // columns. (No parameter is named "slots": Qt defines that word away.)
+    TRowView(const std::string_view* cells, std::size_t storedCount, const std::int32_t* slotOf,
+             std::size_t mapped, std::size_t size)
+        : cells_(cells), slots_(storedCount), slotOf_(slotOf), mapped_(mapped), size_(size) {}
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::string_view operator[](std::size_t j) const { return cells_[j]; }
-    std::string_view front() const { return cells_[0]; }
-    const_iterator begin() const { return cells_; }
-    const_iterator end() const { return cells_ + size_; }
+    std::string_view operator[](std::size_t j) const {
+        if (j < mapped_) {
+            const std::int32_t s = slotOf_[j];
+            if (s >= 0 && static_cast<std::size_t>(s) < slots_) return cells_[s];
+        }
+        return kNoDataText;
+    }
+    std::string_view front() const { return (*this)[0]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
     TRow ToRow() const { return TRow(begin(), end()); }
 
     friend bool operator==(const TRowView& a, const TRow& b) {
@@ -40,6 +86,9 @@ public:
 
 private:
     const std::string_view* cells_;
+    std::size_t slots_;
+    const std::int32_t* slotOf_;
+    std::size_t mapped_;
     std::size_t size_;
 };
 
@@ -48,7 +97,8 @@ class TMapObjectLinkList;
 // One cell that can be given a new text.
 class TCellRef {
 public:
-    TCellRef(TMapObjectLinkList& list, std::string_view* cell) : list_(list), cell_(cell) {}
+    TCellRef(TMapObjectLinkList& list, int entry, std::size_t column)
+        : list_(list), entry_(entry), column_(column) {}
     TCellRef& operator=(std::string_view text);
     operator std::string_view() const;
     friend bool operator==(const TCellRef& a, std::string_view b) {
@@ -60,19 +110,25 @@ public:
 
 private:
     TMapObjectLinkList& list_;
-    std::string_view* cell_;
+    int entry_;
+    std::size_t column_;
 };
 
 // The row of an entry whose texts can be replaced; valid until entries are added or removed.
-class TRowRef : public TRowView {
+class TRowRef {
 public:
-    TRowRef(TMapObjectLinkList& list, std::string_view* cells, std::size_t size)
-        : TRowView(cells, size), list_(list), cells_(cells) {}
-    TCellRef operator[](std::size_t j) const { return TCellRef(list_, cells_ + j); }
+    TRowRef(TMapObjectLinkList& list, int entry, std::size_t size)
+        : list_(list), entry_(entry), size_(size) {}
+    std::size_t size() const { return size_; }
+    TCellRef operator[](std::size_t j) const { return TCellRef(list_, entry_, j); }
+    // The texts as they are now.
+    operator TRowView() const;
+    friend bool operator==(const TRowRef& a, const TRow& b) { return TRowView(a) == b; }
 
 private:
     TMapObjectLinkList& list_;
-    std::string_view* cells_;
+    int entry_;
+    std::size_t size_;
 };
 
 class TMapObjectLinkList {
@@ -81,21 +137,19 @@ public:
     const std::string& ObjectId(int i) const { return entries_[static_cast<std::size_t>(i)].id; }
     TRowView Row(int i) const {
         const Entry& e = entries_[static_cast<std::size_t>(i)];
-        return TRowView(e.cells, e.cellCount);
+        return TRowView(e.cells, e.slotCount, slotOf_.data(), slotOf_.size(), e.cellCount);
     }
-    TRowRef Row(int i) {
-        const Entry& e = entries_[static_cast<std::size_t>(i)];
-        return TRowRef(*this, e.cells, e.cellCount);
-    }
-    // Gives cell j of entry i a new text.
-    void SetCell(int i, std::size_t j, std::string_view text) {
-        entries_[static_cast<std::size_t>(i)].cells[j] = texts_.Store(text);
-    }
+    TRowRef Row(int i) { return TRowRef(*this, i, entries_[static_cast<std::size_t>(i)].cellCount); }
+    // Gives cell j of entry i a new text; a cell past the row's end is not there to be given one.
+    void SetCell(int i, std::size_t j, std::string_view text) { Put(i, j, texts_.Store(text)); }
     // The same with a text this list holds already (a cell's text, as Row gives it): not looked
     // up nor stored again.
-    void SetStoredCell(int i, std::size_t j, std::string_view stored) {
-        entries_[static_cast<std::size_t>(i)].cells[j] = stored;
-    }
+    void SetStoredCell(int i, std::size_t j, std::string_view stored) { Put(i, j, stored); }
+    // Rows added from now on have room for a text in column j from the start, instead of
+    // growing when one is first given: for the columns a search is about to fill.
+    void StoreColumn(std::size_t j) { SlotFor(j); }
+    // The columns that may hold a text other than "< нет данных >" in some row.
+    const std::vector<std::uint32_t>& StoredColumns() const { return columnOf_; }
 
     void Clear();
     // Sorted: inserted in order unless the ID is present (then ignored); else appended.
@@ -152,8 +206,6 @@ public:
     }
 
 private:
-    friend class TCellRef;
-
     // Blocks of cell texts; a text, once stored, stays where it is until the list is cleared.
     // Columns repeat their texts (names from lookup tables, materials, states), so a text
     // already stored is shared, as long as the index of shared texts stays small.
@@ -203,9 +255,19 @@ private:
     struct Entry {
         std::string id;
         std::string key;  // plain or collation key of id, as the list's scheme says
-        std::string_view* cells = nullptr;  // the row: cellCount texts in the cell store
-        std::size_t cellCount = 0;
+        // The stored texts of the row, one per slot up to slotCount (the slots the list had
+        // when the row was made or last grown), in the cell store.
+        std::string_view* cells = nullptr;
+        std::uint32_t cellCount = 0;  // the row's number of columns
+        std::uint32_t slotCount = 0;
     };
+    void Put(int i, std::size_t j, std::string_view stored);
+    // The slot of column j, given one if it has none.
+    std::size_t SlotFor(std::size_t j);
+    // Gives a row made before the list had its present slots room for all of them.
+    void GrowRow(Entry& e);
+    // Moves the source's slots into this list's and makes its rows use this list's slots.
+    void AdoptLayoutOf(TMapObjectLinkList& source);
     // Add with the row's texts, or with "< нет данных >" in every cell when row is null.
     int AddEntry(std::string objectId, std::size_t cellCount, const TRow* row);
     // Cells of removed entries are dropped when they are many.
@@ -221,6 +283,10 @@ private:
     void UseCollationKeys();
 
     std::vector<Entry> entries_;
+    // Columns that have a slot in the rows, and the column of each slot: a column without one
+    // reads "< нет данных >" in every row.
+    std::vector<std::int32_t> slotOf_;
+    std::vector<std::uint32_t> columnOf_;
     TCellStore cells_;
     TTextStore texts_;
     // While every ID is printable ASCII the keys are the cheap plain keys (same order and
@@ -231,10 +297,14 @@ private:
 };
 
 inline TCellRef& TCellRef::operator=(std::string_view text) {
-    *cell_ = list_.texts_.Store(text);
+    list_.SetCell(entry_, column_, text);
     return *this;
 }
 
-inline TCellRef::operator std::string_view() const { return *cell_; }
+inline TRowRef::operator TRowView() const { return std::as_const(list_).Row(entry_); }
+
+inline TCellRef::operator std::string_view() const {
+    return std::as_const(list_).Row(entry_)[column_];
+}
 
 }  // namespace ts

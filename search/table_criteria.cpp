@@ -31,9 +31,13 @@ std::string TTableCriteria::Condition() const {
 }
 
 std::string TTableCriteria::FieldList(const TSearchTemplate& t, const TTemplateUsage& usage) const {
+    return FieldList(ItemLinks(t, usage));
+}
+
+std::string TTableCriteria::FieldList(const std::vector<const TTemplateFieldLink*>& itemLinks) const {
     std::string list = "ID ";
     std::vector<std::string> added;
-    for (const TTemplateFieldLink* link : ItemLinks(t, usage)) {
+    for (const TTemplateFieldLink* link : itemLinks) {
         if (!link || link->LinkTable != tableId_) continue;
         if (std::find(added.begin(), added.end(), link->LinkField) != added.end()) continue;
         added.push_back(link->LinkField);

@@ -28,6 +28,8 @@ public:
     std::string Condition() const;
     // "ID " then every column of this table bound by the usage, once, in template order.
     std::string FieldList(const TSearchTemplate& t, const TTemplateUsage& usage) const;
+    // The same from the links of the template's items, as ItemLinks gives them.
+    std::string FieldList(const std::vector<const TTemplateFieldLink*>& itemLinks) const;
 
 private:
     ComPtr<ITavraSemTable> table_;

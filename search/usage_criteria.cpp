@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/errors.h"
@@ -67,12 +68,15 @@ TUsageCriteria::TUsageCriteria(ComPtr<ITavraDb> db, const TTemplateUsage& usage,
 }
 
 void TUsageCriteria::Build(const TValueLists& valueLists) {
+    // The first item each link serves; a link that serves none is not searched.
+    std::unordered_map<const TTemplateFieldLink*, int> served;
+    for (std::size_t i = 0; i < itemLinks_.size(); ++i)
+        if (itemLinks_[i]) served.emplace(itemLinks_[i], static_cast<int>(i));
     for (int i = 0; i < usage_.Count(); ++i) {
         const TTemplateFieldLink& link = usage_.Items(i);
-        // The first item this link serves; a link that serves none is not searched.
-        const auto served = std::find(itemLinks_.begin(), itemLinks_.end(), &link);
-        if (served == itemLinks_.end() || link.LinkTable.empty()) continue;
-        const int itemIndex = static_cast<int>(served - itemLinks_.begin());
+        const auto it = served.find(&link);
+        if (it == served.end() || link.LinkTable.empty()) continue;
+        const int itemIndex = it->second;
         const TTemplateItem& item = template_.Items(itemIndex);
         if (!db_->SemTableExists(link.LinkTable))
             throw EError("Не найдена семантическая таблица.\n\rШаблон: " + template_.Name +
@@ -120,19 +124,32 @@ std::string TUsageCriteria::LayerText() {
 ComPtr<ITavraCursor> TUsageCriteria::OpenQuery(const TTableCriteria& table,
                                                std::vector<Column>& columns) {
     ComPtr<ITavraCursor> cursor =
-        table.Table()->Table()->Select(table.FieldList(template_, usage_), table.Condition(), {});
+        table.Table()->Table()->Select(table.FieldList(itemLinks_), table.Condition(), {});
     // Where each item's text comes from is the same for every row: worked out once.
-    columns.assign(static_cast<std::size_t>(template_.Count()), Column{});
+    columns.clear();
     for (int i = 0; i < template_.Count(); ++i) {
         const TTemplateItem& item = template_.Items(i);
         const TTemplateFieldLink* link = itemLinks_[static_cast<std::size_t>(i)];
         if (!link || link->LinkTable != table.TableId()) continue;
-        Column& c = columns[static_cast<std::size_t>(i)];
+        Column& c = columns.emplace_back();
+        c.item = static_cast<std::size_t>(i);
         c.position = cursor->FieldIndex(link->LinkField);
         // Not loaded yet: a query that finds no row must not fail on a missing lookup table.
         if (item.HasLookup()) c.lookupItem = &item;
     }
     return cursor;
+}
+
+std::vector<std::size_t> TUsageCriteria::BoundItems() const {
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < itemLinks_.size(); ++i) {
+        const TTemplateFieldLink* link = itemLinks_[i];
+        if (link && std::any_of(tables_.begin(), tables_.end(), [&](const auto& table) {
+                return table->TableId() == link->LinkTable;
+            }))
+            items.push_back(i);
+    }
+    return items;
 }
 
 const TLookupTableCache& TUsageCriteria::LookupOf(const Column& column) {
@@ -156,15 +173,15 @@ void TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& co
         work.Add(std::move(objectId), {});
         return;
     }
-    const int i = work.AddEmptyRow(std::move(objectId), columns.size());
+    const int i = work.AddEmptyRow(std::move(objectId), static_cast<std::size_t>(template_.Count()));
     if (i < 0) {
         CheckRow(cursor, columns);  // a sorted list that has the object already
         return;
     }
     try {
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            const Column& c = columns[j];
+        for (const Column& c : columns) {
             if (c.position < 0) continue;  // stays "< нет данных >"
+            const std::size_t j = c.item;
             const TVariant value = cursor.Value(c.position);
             std::uint64_t bits = 0;
             Column::Recent* recent = nullptr;
@@ -194,7 +211,7 @@ void TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& co
 }
 
 void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& work) {
-    ReadTable(table, work, {});
+    ReadTable(table, work, {}, {});
 }
 
 bool TUsageCriteria::KeptByAll(const std::string& objectId, const TNarrowing& narrowing,
@@ -206,13 +223,18 @@ bool TUsageCriteria::KeptByAll(const std::string& objectId, const TNarrowing& na
 }
 
 void TUsageCriteria::ReadTable(const TTableCriteria& table, TMapObjectLinkList& work,
-                               const TNarrowing& narrowing) {
+                               const TNarrowing& narrowing, const std::vector<std::size_t>& store) {
     work.Clear();
     work.SetSorted(false);
     try {
         std::vector<Column> columns;
         std::vector<std::size_t> hints;
         ComPtr<ITavraCursor> cursor = OpenQuery(table, columns);
+        if (displayRows_) {
+            if (store.empty())
+                for (const Column& c : columns) work.StoreColumn(c.item);
+            for (const std::size_t j : store) work.StoreColumn(j);
+        }
         for (; !cursor->Eof(); cursor->Next()) {
             std::string objectId = cursor->Text(0);
             if (KeptByAll(objectId, narrowing, hints))
@@ -232,8 +254,11 @@ void TUsageCriteria::MergeRows(const TMapObjectLinkList& work, TMapObjectLinkLis
         if (a < 0) continue;
         const TRowView from = work.Row(k);
         TRowRef to = accumulator.Row(a);
-        for (std::size_t j = 0; j < from.size() && j < to.size(); ++j)
-            if (from[j] != kEmptyText && from[j] != kNoDataText) to[j] = from[j];
+        // Only the columns the table's rows have texts in: the others read "< нет данных >".
+        for (const std::size_t j : work.StoredColumns())
+            if (j < from.size() && j < to.size() && from[j] != kEmptyText &&
+                from[j] != kNoDataText)
+                to[j] = from[j];
     }
 }
 
@@ -251,9 +276,9 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
         // Straight into the accumulator's row: only texts other than "< пусто >" and
         // "< нет данных >" replace what is there.
         TRowRef to = accumulator.Row(a);
-        for (std::size_t j = 0; j < columns.size() && j < to.size(); ++j) {
-            const Column& c = columns[j];
-            if (c.position < 0) continue;
+        for (const Column& c : columns) {
+            const std::size_t j = c.item;
+            if (c.position < 0 || j >= to.size()) continue;
             const TVariant value = cursor->Value(c.position);
             if (!c.lookupItem && value.IsNull()) continue;  // "< пусто >"
             std::string made;
@@ -277,12 +302,13 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
 
 void TUsageCriteria::ListLayerObjects(TMapObjectLinkList& accumulator,
                                       const TNarrowing& narrowing) {
-    const TRow empty(displayRows_ ? static_cast<std::size_t>(template_.Count()) : 0, kNoDataText);
+    const std::size_t cells = displayRows_ ? static_cast<std::size_t>(template_.Count()) : 0;
     std::vector<std::size_t> hints;
     ComPtr<ITavraObjectEnum> objects = db_->MapObjects()->LayerObjects(layerId_);
     for (; !objects->Eof(); objects->Next()) {
         std::string objectId = objects->ID();
-        if (KeptByAll(objectId, narrowing, hints)) accumulator.Add(std::move(objectId), empty);
+        if (KeptByAll(objectId, narrowing, hints))
+            accumulator.AddEmptyRow(std::move(objectId), cells);
     }
 }
 
@@ -299,13 +325,18 @@ void TUsageCriteria::Search(TMapObjectLinkList& results) {
                 ReadTable(*tables_[i], narrowed[i]);
                 narrowing.push_back(&narrowed[i]);
             }
+    // The accumulator's rows get room for every bound item at once, so that later tables'
+    // texts go into place instead of growing each row.
+    const std::vector<std::size_t> bound = BoundItems();
     TMapObjectLinkList accumulator;
     const TTableCriteria& first = *tables_[0];
     if (first.Kind() == 0 || first.HasValues()) {
-        ReadTable(first, accumulator, narrowing);
+        ReadTable(first, accumulator, narrowing, bound);
     } else {
         // Every object of the layer; sorting first changes nothing in the merge (it adds
         // and removes no entry) but lets each row find its object quickly.
+        if (displayRows_)
+            for (const std::size_t j : bound) accumulator.StoreColumn(j);
         ListLayerObjects(accumulator, narrowing);
         accumulator.SetSorted(true);
         MergeTable(first, accumulator, false);

@@ -40,8 +40,10 @@ public:
     void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work);
 
 private:
+    // An item bound to the table being read.
     struct Column {
-        int position = -1;  // -1: the item is not bound to this table
+        std::size_t item = 0;
+        int position = -1;
         // An item with a lookup table; the table is loaded when a row first shows a code.
         const TTemplateItem* lookupItem = nullptr;
         mutable TLookupTableCache* lookup = nullptr;
@@ -55,7 +57,10 @@ private:
         mutable std::shared_ptr<std::vector<Recent>> recent;
     };
     const TLookupTableCache& LookupOf(const Column& column);
+    // Opens the table's query; columns gets the items bound to it, in item order.
     ComPtr<ITavraCursor> OpenQuery(const TTableCriteria& table, std::vector<Column>& columns);
+    // The items bound to any table of the usage: the columns its rows fill.
+    std::vector<std::size_t> BoundItems() const;
     // Adds the cursor's row to work under objectId.
     void ReadRow(ITavraCursor& cursor, const std::vector<Column>& columns, std::string objectId,
                  TMapObjectLinkList& work);
@@ -72,8 +77,9 @@ private:
     using TNarrowing = std::vector<const TMapObjectLinkList*>;
     static bool KeptByAll(const std::string& objectId, const TNarrowing& narrowing,
                           std::vector<std::size_t>& hints);
+    // store: the columns work's rows get room for first (the table's own ones when empty).
     void ReadTable(const TTableCriteria& table, TMapObjectLinkList& work,
-                   const TNarrowing& narrowing);
+                   const TNarrowing& narrowing, const std::vector<std::size_t>& store);
     void Build(const TValueLists& valueLists);
     TTableCriteria& TableFor(const std::string& tableId);
     std::string LayerText();

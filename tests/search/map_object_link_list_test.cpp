@@ -209,3 +209,39 @@ TEST(MapObjectLinkList, RowsFilledCellByCellReadWhatWasSet) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+
+// Only columns given a text take room in the rows; one first given a text late makes the rows
+// that get it grow, and the others read as before.
+TEST(MapObjectLinkList, ColumnsWithoutTextsTakeNoRoom) {
+    TMapObjectLinkList list;
+    const std::size_t width = 30000;
+    list.StoreColumn(7);
+    for (int i = 0; i < 40; ++i) {
+        const int at = list.AddEmptyRow("ID-" + std::to_string(i), width);
+        list.SetCell(at, 7, "семь " + std::to_string(i));
+        list.SetCell(at, 100, "< нет данных >");  // what it reads already: no room taken
+    }
+    EXPECT_EQ(list.StoredColumns(), (std::vector<std::uint32_t>{7}));
+    list.SetCell(3, width - 1, "последний");
+    list.Row(4)[0] = "первый";
+    list.SetCell(5, width, "за концом строки");  // not a cell of the row: ignored
+    EXPECT_EQ(list.StoredColumns(), (std::vector<std::uint32_t>{7, width - 1, 0}));
+    list.SetSorted(true);
+    list.SortByColumn(width - 1);  // "< нет данных >" before "последний"
+    EXPECT_EQ(list.ObjectId(list.Count() - 1), "ID-3");
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string id = list.ObjectId(i);
+        const TRowView row = std::as_const(list).Row(i);
+        ASSERT_EQ(row.size(), width);
+        EXPECT_EQ(row[7], "семь " + id.substr(3)) << id;
+        EXPECT_EQ(row[0], id == "ID-4" ? "первый" : "< нет данных >") << id;
+        EXPECT_EQ(row[width - 1], id == "ID-3" ? "последний" : "< нет данных >") << id;
+        EXPECT_EQ(row[100], "< нет данных >");
+    }
+}
+
+}  // namespace
+}  // namespace ts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/errors.h"
 #include "search/batch_search.h"
@@ -200,6 +201,39 @@ TEST(SearchSql, SeveralUsagesMergeWithoutDuplicatesKeepingTheFirstRow) {
     EXPECT_EQ(CityFixture::Ids(found), "B2|B1|P1");  // sorted by Название
     EXPECT_EQ(found.Row(found.IndexOf("B1"))[1], "B1");
     EXPECT_EQ(found.Row(found.IndexOf("P1"))[1], "< нет данных >");
+}
+
+// A result row holds texts only for the fields some usage binds: a template of thousands of
+// fields shows the same rows, and its unbound fields read "< нет данных >" without being stored.
+TEST(SearchSql, FieldsBoundByNoUsageAreNotStoredInTheRows) {
+    CityFixture city;
+    std::vector<std::string> items;
+    for (int i = 0; i < 3000; ++i) items.push_back("-Поле " + std::to_string(i));
+    items[5] = "Название";
+    items[1200] = "-Улица";
+    items[2500] = "-Дом";
+    TSearchTemplate& t = city.AddTemplate("Широкий", items);
+    // The usages bind different fields, so that their rows are laid out differently.
+    city.AddUsage(t, "PRC", {{"Улица", "P_MAIN", "STREET"}, {"Название", "P_MAIN", "NAME", CI | PV, 1}});
+    city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}, {"Дом", "B_ADDR", "HOUSE"}});
+    const auto found = city.Search("Широкий", {{"Название", "лен"}});
+    ASSERT_EQ(CityFixture::Ids(found), "B2|B1|P1");  // by Название
+
+    std::vector<std::uint32_t> stored = found.StoredColumns();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::uint32_t>{5, 1200, 2500}));
+    const std::map<std::string, std::map<std::size_t, std::string>> expected{
+        {"B1", {{5, "улица Ленина, 1"}, {2500, "1"}}},
+        {"B2", {{5, "Ленинградская улица, 7"}, {2500, "7"}}},
+        {"P1", {{5, "Участок у Ленина"}, {1200, "1"}}}};
+    for (int i = 0; i < found.Count(); ++i) {
+        const TRowView row = found.Row(i);
+        ASSERT_EQ(row.size(), 3000u);
+        std::map<std::size_t, std::string> shown;
+        for (std::size_t j = 0; j < row.size(); ++j)
+            if (row[j] != "< нет данных >") shown.emplace(j, row[j]);
+        EXPECT_EQ(shown, expected.at(found.ObjectId(i))) << found.ObjectId(i);
+    }
 }
 
 TEST(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
