@@ -96,6 +96,21 @@ int TBatchSearch::Count() {
     return results.Count();
 }
 
+std::vector<std::string> TBatchSearch::SkippedUsages() {
+    ComPtr<ITavraDb> db = Database();
+    std::vector<std::string> lines;
+    for (int i = 0; i < data_.Usages.Count(); ++i) {
+        const TTemplateUsage& usage = data_.Usages.Items(i);
+        if (usage.TemplateName != template_.Name) continue;
+        const std::string prefix = "Пропущено применение шаблона «" + template_.Name + "»";
+        if (usage.LayerId.empty())
+            lines.push_back(prefix + ": слой не выбран");
+        else if (!db->LayerExists(usage.LayerId))
+            lines.push_back(prefix + " к слою «" + usage.LayerId + "»: слоя нет в проекте");
+    }
+    return lines;
+}
+
 std::vector<std::string> TBatchSearch::Captions() const {
     std::vector<std::string> captions;
     for (int i = 0; i < template_.Count(); ++i) captions.push_back(template_.Items(i).Name);

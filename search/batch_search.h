@@ -43,6 +43,11 @@ public:
 
     std::vector<std::string> Captions() const;
 
+    // One line for each usage of the template that no search can reach because its layer is
+    // not in the project at all; usages of another map's layers are left out without a word,
+    // as in the window.
+    std::vector<std::string> SkippedUsages();
+
 private:
     std::vector<TTemplateUsage*> Usages();
     ComPtr<ITavraDb> Database();

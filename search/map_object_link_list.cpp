@@ -24,13 +24,13 @@ std::string_view TMapObjectLinkList::TTextStore::Store(std::string_view text) {
     if (text.empty()) return {};
     if (text == kEmptyText) return kEmptyText;
     if (text == kNoDataText) return kNoDataText;
-    if (text.size() > kLongestShared) return Copy(text);
+    if (text.size() > kLongestShared) return bytes_.Copy(text);
     const std::size_t hash = std::hash<std::string_view>{}(text);
     if (!slots_.empty()) {
         const Slot& slot = SlotOf(text, hash);
         if (slot.data) return {slot.data, slot.size};
     }
-    const std::string_view stored = Copy(text);
+    const std::string_view stored = bytes_.Copy(text);
     Share(stored, hash);
     return stored;
 }
@@ -61,29 +61,48 @@ void TMapObjectLinkList::TTextStore::Share(std::string_view stored, std::size_t 
     ++shared_;
 }
 
-std::string_view TMapObjectLinkList::TTextStore::Copy(std::string_view text) {
-    if (text.size() >= kOwnBlock) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-        std::memcpy(blocks_.back().get(), text.data(), text.size());
-        return {blocks_.back().get(), text.size()};
+char* TMapObjectLinkList::TByteArena::Allocate(std::size_t size) {
+    if (size == 0) return nullptr;
+    copied_ += size;
+    if (size >= kOwnBlock) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        return blocks_.back().get();
     }
-    if (text.size() > left_) {
+    if (size > left_) {
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
         free_ = blocks_.back().get();
         left_ = kBlockSize;
     }
-    std::memcpy(free_, text.data(), text.size());
-    const std::string_view stored(free_, text.size());
-    free_ += text.size();
-    left_ -= text.size();
-    return stored;
+    char* place = free_;
+    free_ += size;
+    left_ -= size;
+    return place;
+}
+
+std::string_view TMapObjectLinkList::TByteArena::Copy(std::string_view bytes) {
+    char* place = Allocate(bytes.size());
+    if (place) std::memcpy(place, bytes.data(), bytes.size());
+    return {place, bytes.size()};
+}
+
+void TMapObjectLinkList::TByteArena::Adopt(TByteArena&& other) {
+    if (&other == this) return;
+    // Ours stays the block with room: the other's free room is given up.
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    copied_ += other.copied_;
+    other.Clear();
+}
+
+void TMapObjectLinkList::TByteArena::Clear() {
+    blocks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+    copied_ = 0;
 }
 
 void TMapObjectLinkList::TTextStore::Adopt(TTextStore&& other) {
     if (&other == this) return;
-    // Ours stays the block with room: the other's free room is given up.
-    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
-    other.blocks_.clear();
+    bytes_.Adopt(std::move(other.bytes_));
     if (shared_ < other.shared_) {
         slots_.swap(other.slots_);
         std::swap(shared_, other.shared_);
@@ -94,16 +113,12 @@ void TMapObjectLinkList::TTextStore::Adopt(TTextStore&& other) {
     }
     other.slots_ = {};
     other.shared_ = 0;
-    other.free_ = nullptr;
-    other.left_ = 0;
 }
 
 void TMapObjectLinkList::TTextStore::Clear() {
     slots_ = {};
     shared_ = 0;
-    blocks_.clear();
-    free_ = nullptr;
-    left_ = 0;
+    bytes_.Clear();
 }
 
 std::string_view* TMapObjectLinkList::TCellStore::Allocate(std::size_t count) {
@@ -139,18 +154,42 @@ void TMapObjectLinkList::TCellStore::Clear() {
     allocated_ = 0;
 }
 
-void TMapObjectLinkList::DropUnusedCells() {
-    std::size_t used = 0;
-    for (const Entry& e : entries_) used += e.slotCount;
-    if (used * 2 >= cells_.Allocated()) return;
-    TCellStore kept;
-    for (Entry& e : entries_) {
-        std::string_view* cells = kept.Allocate(e.slotCount);
-        std::copy(e.cells, e.cells + e.slotCount, cells);
-        e.cells = cells;
+TMapObjectLinkList::Entry TMapObjectLinkList::MakeEntry(std::string_view id, std::string_view key) {
+    Entry e;
+    char* name = names_.Allocate(id.size() + key.size());
+    if (name) {
+        std::memcpy(name, id.data(), id.size());
+        std::memcpy(name + id.size(), key.data(), key.size());
     }
-    cells_.Clear();
-    cells_.Adopt(std::move(kept));
+    e.name = name;
+    e.idSize = static_cast<std::uint32_t>(id.size());
+    e.keySize = static_cast<std::uint32_t>(key.size());
+    return e;
+}
+
+void TMapObjectLinkList::DropUnusedCells() {
+    std::size_t usedCells = 0, usedNames = 0;
+    for (const Entry& e : entries_) {
+        usedCells += e.slotCount;
+        usedNames += e.idSize + e.keySize;
+    }
+    if (usedCells * 2 < cells_.Allocated()) {
+        TCellStore kept;
+        for (Entry& e : entries_) {
+            std::string_view* cells = kept.Allocate(e.slotCount);
+            std::copy(e.cells, e.cells + e.slotCount, cells);
+            e.cells = cells;
+        }
+        cells_.Clear();
+        cells_.Adopt(std::move(kept));
+    }
+    if (usedNames * 2 < names_.Copied()) {
+        TByteArena kept;
+        for (Entry& e : entries_)
+            e.name = kept.Copy({e.name, std::size_t{e.idSize} + e.keySize}).data();
+        names_.Clear();
+        names_.Adopt(std::move(kept));
+    }
 }
 
 std::size_t TMapObjectLinkList::SlotFor(std::size_t j) {
@@ -213,11 +252,12 @@ void TMapObjectLinkList::Clear() {
     columnOf_.clear();
     cells_.Clear();
     texts_.Clear();
+    names_.Clear();
     sortColumn_ = -1;
     plainKeys_ = true;
 }
 
-std::string TMapObjectLinkList::KeyOf(const std::string& objectId) {
+std::string TMapObjectLinkList::KeyOf(std::string_view objectId) {
     std::string key;
     if (plainKeys_ && PlainOrderKey(objectId, key)) return key;
     UseCollationKeys();
@@ -226,24 +266,30 @@ std::string TMapObjectLinkList::KeyOf(const std::string& objectId) {
 
 void TMapObjectLinkList::UseCollationKeys() {
     if (!plainKeys_) return;
-    // The order stays: among plain IDs both kinds of keys order alike.
-    for (Entry& e : entries_) e.key = CollationKey(e.id);
+    // The order stays: among plain IDs both kinds of keys order alike. The old names are
+    // dropped with other unused ones.
+    for (Entry& e : entries_) {
+        const Entry keyed = MakeEntry(e.Id(), CollationKey(e.Id()));
+        e.name = keyed.name;
+        e.keySize = keyed.keySize;
+    }
     plainKeys_ = false;
+    DropUnusedCells();
 }
 
-std::size_t TMapObjectLinkList::LowerBound(const std::string& key) const {
+std::size_t TMapObjectLinkList::LowerBound(std::string_view key) const {
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+                                     [](const Entry& e, std::string_view k) { return e.Key() < k; });
     return static_cast<std::size_t>(it - entries_.begin());
 }
 
-std::size_t TMapObjectLinkList::LowerBoundFrom(const std::string& key, std::size_t hint) const {
+std::size_t TMapObjectLinkList::LowerBoundFrom(std::string_view key, std::size_t hint) const {
     const std::size_t n = entries_.size();
     hint = std::min(hint, n);
-    if (hint > 0 && !(entries_[hint - 1].key < key)) return LowerBound(key);
+    if (hint > 0 && !(entries_[hint - 1].Key() < key)) return LowerBound(key);
     // Everything before hint is below key: gallop forward, then bisect the last step.
     std::size_t lo = hint, hi = hint, step = 1;
-    while (hi < n && entries_[hi].key < key) {
+    while (hi < n && entries_[hi].Key() < key) {
         lo = hi + 1;
         hi = lo + step;
         step *= 2;
@@ -251,34 +297,34 @@ std::size_t TMapObjectLinkList::LowerBoundFrom(const std::string& key, std::size
     hi = std::min(hi, n);
     const auto it = std::lower_bound(entries_.begin() + static_cast<long>(lo),
                                      entries_.begin() + static_cast<long>(hi), key,
-                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+                                     [](const Entry& e, std::string_view k) { return e.Key() < k; });
     return static_cast<std::size_t>(it - entries_.begin());
 }
 
-int TMapObjectLinkList::IndexOfFrom(const std::string& objectId, std::size_t& hint) const {
+int TMapObjectLinkList::IndexOfFrom(std::string_view objectId, std::size_t& hint) const {
     std::string key;
     if (!sorted_ || (plainKeys_ && !PlainOrderKey(objectId, key))) return IndexOf(objectId);
     if (!plainKeys_) key = CollationKey(objectId);
     const std::size_t at = LowerBoundFrom(key, hint);
     hint = at;
-    return at < entries_.size() && entries_[at].key == key ? static_cast<int>(at) : -1;
+    return at < entries_.size() && entries_[at].Key() == key ? static_cast<int>(at) : -1;
 }
 
-int TMapObjectLinkList::Add(std::string objectId, const TRow& row) {
-    return AddEntry(std::move(objectId), row.size(), &row);
+int TMapObjectLinkList::Add(std::string_view objectId, const TRow& row) {
+    return AddEntry(objectId, row.size(), &row);
 }
 
-int TMapObjectLinkList::AddEmptyRow(std::string objectId, std::size_t cellCount) {
-    return AddEntry(std::move(objectId), cellCount, nullptr);
+int TMapObjectLinkList::AddEmptyRow(std::string_view objectId, std::size_t cellCount) {
+    return AddEntry(objectId, cellCount, nullptr);
 }
 
-int TMapObjectLinkList::AddEntry(std::string objectId, std::size_t cellCount, const TRow* row) {
-    std::string key = KeyOf(objectId);
+int TMapObjectLinkList::AddEntry(std::string_view objectId, std::size_t cellCount, const TRow* row) {
+    const std::string key = KeyOf(objectId);
     sortColumn_ = -1;
     std::size_t at = entries_.size();
     if (sorted_) {
         at = LowerBound(key);
-        if (at < entries_.size() && entries_[at].key == key) return -1;
+        if (at < entries_.size() && entries_[at].Key() == key) return -1;
     }
     if (row)
         for (std::size_t j = 0; j < cellCount; ++j)
@@ -291,12 +337,14 @@ int TMapObjectLinkList::AddEntry(std::string objectId, std::size_t cellCount, co
         for (std::size_t j = 0; j < cellCount; ++j)
             if ((*row)[j] != kNoDataText)
                 cells[static_cast<std::size_t>(slotOf_[j])] = texts_.Store((*row)[j]);
-    Entry entry{std::move(objectId), std::move(key), cells, static_cast<std::uint32_t>(cellCount),
-                static_cast<std::uint32_t>(slots)};
+    Entry entry = MakeEntry(objectId, key);
+    entry.cells = cells;
+    entry.cellCount = static_cast<std::uint32_t>(cellCount);
+    entry.slotCount = static_cast<std::uint32_t>(slots);
     if (at == entries_.size())
-        entries_.push_back(std::move(entry));
+        entries_.push_back(entry);
     else
-        entries_.insert(entries_.begin() + static_cast<long>(at), std::move(entry));
+        entries_.insert(entries_.begin() + static_cast<long>(at), entry);
     return static_cast<int>(at);
 }
 
@@ -305,7 +353,7 @@ void TMapObjectLinkList::Delete(int i) {
     DropUnusedCells();
 }
 
-int TMapObjectLinkList::IndexOf(const std::string& objectId) const {
+int TMapObjectLinkList::IndexOf(std::string_view objectId) const {
     std::string key;
     if (!plainKeys_) return IndexOfKey(CollationKey(objectId));
     if (PlainOrderKey(objectId, key)) return IndexOfKey(key);
@@ -313,30 +361,30 @@ int TMapObjectLinkList::IndexOf(const std::string& objectId) const {
     // of plain keys is the locale's, so bisection still holds.
     if (sorted_) {
         const auto it = std::lower_bound(entries_.begin(), entries_.end(), objectId,
-                                         [](const Entry& e, const std::string& id) {
-                                             return CompareText(e.id, id) < 0;
+                                         [](const Entry& e, std::string_view id) {
+                                             return CompareText(e.Id(), id) < 0;
                                          });
-        return it != entries_.end() && SameText(it->id, objectId)
+        return it != entries_.end() && SameText(it->Id(), objectId)
                    ? static_cast<int>(it - entries_.begin())
                    : -1;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (SameText(entries_[i].id, objectId)) return static_cast<int>(i);
+        if (SameText(entries_[i].Id(), objectId)) return static_cast<int>(i);
     return -1;
 }
 
-int TMapObjectLinkList::IndexOfKey(const std::string& key) const {
+int TMapObjectLinkList::IndexOfKey(std::string_view key) const {
     if (sorted_) {
         const std::size_t at = LowerBound(key);
-        return at < entries_.size() && entries_[at].key == key ? static_cast<int>(at) : -1;
+        return at < entries_.size() && entries_[at].Key() == key ? static_cast<int>(at) : -1;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].key == key) return static_cast<int>(i);
+        if (entries_[i].Key() == key) return static_cast<int>(i);
     return -1;
 }
 
 void TMapObjectLinkList::SetSorted(bool sorted) {
-    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.Key() < b.Key(); };
     if (sorted && !sorted_) {
         // Rows of a table often come in the order of their IDs already.
         if (!std::is_sorted(entries_.begin(), entries_.end(), byKey)) {
@@ -346,7 +394,7 @@ void TMapObjectLinkList::SetSorted(bool sorted) {
             std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
                 return byKey(entries_[a], entries_[b]);
             });
-            Reorder(std::move(order));
+            Reorder(order);
         }
         sortColumn_ = -1;
     }
@@ -388,29 +436,24 @@ void TMapObjectLinkList::SortByColumn(int column) {
         const bool same = r > 0 && keys[r].first == keys[r - 1].first;
         rank[keys[r].second] = same ? rank[keys[r - 1].second] : static_cast<std::uint32_t>(r);
     }
+    // Ranks are few (one per distinct text): a counting sort places each entry once, in its
+    // rank's run, in list order within the run.
+    std::vector<std::uint32_t> start(keys.size() + 1, 0);
+    for (const std::uint32_t t : textIndex) ++start[rank[t] + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<std::uint32_t> order(entries_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return rank[textIndex[a]] < rank[textIndex[b]];
-    });
-    Reorder(std::move(order));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[start[rank[textIndex[i]]]++] = static_cast<std::uint32_t>(i);
+    Reorder(order);
 }
 
-void TMapObjectLinkList::Reorder(std::vector<std::uint32_t> order) {
-    // In place, along the cycles of the permutation: no second array of a million entries.
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == i) continue;
-        Entry held = std::move(entries_[i]);
-        std::size_t j = i;
-        while (order[j] != i) {
-            const std::size_t next = order[j];
-            entries_[j] = std::move(entries_[next]);
-            order[j] = static_cast<std::uint32_t>(j);
-            j = next;
-        }
-        entries_[j] = std::move(held);
-        order[j] = static_cast<std::uint32_t>(j);
-    }
+void TMapObjectLinkList::Reorder(const std::vector<std::uint32_t>& order) {
+    // Gathered into a new array: entries are small plain data, and reading them in the new
+    // order while writing in sequence is quicker than following the permutation's cycles.
+    std::vector<Entry> ordered;
+    ordered.reserve(entries_.size());
+    for (const std::uint32_t i : order) ordered.push_back(entries_[i]);
+    entries_ = std::move(ordered);
 }
 
 void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
@@ -419,8 +462,9 @@ void TMapObjectLinkList::Assign(const TMapObjectLinkList& source) {
     entries_ = source.entries_;
     slotOf_ = source.slotOf_;
     columnOf_ = source.columnOf_;
-    // The texts are copied into this list's own store.
+    // The names and texts are copied into this list's own stores.
     for (Entry& e : entries_) {
+        e.name = names_.Copy({e.name, std::size_t{e.idSize} + e.keySize}).data();
         std::string_view* cells = cells_.Allocate(e.slotCount);
         for (std::size_t s = 0; s < e.slotCount; ++s) cells[s] = texts_.Store(e.cells[s]);
         e.cells = cells;
@@ -442,6 +486,8 @@ void TMapObjectLinkList::TakeFrom(TMapObjectLinkList&& source) {
     cells_.Adopt(std::move(source.cells_));
     texts_.Clear();
     texts_.Adopt(std::move(source.texts_));
+    names_.Clear();
+    names_.Adopt(std::move(source.names_));
     sorted_ = source.sorted_;
     plainKeys_ = source.plainKeys_;
     source.plainKeys_ = true;
@@ -467,14 +513,15 @@ void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
     // their cells unused, dropped below when they are many.
     texts_.Adopt(std::move(source.texts_));
     cells_.Adopt(std::move(source.cells_));
+    names_.Adopt(std::move(source.names_));
     if (!sorted_ || !source.sorted_) {
-        for (Entry& e : source.entries_) {
-            if (IndexOf(e.id) >= 0) continue;
+        for (const Entry& e : source.entries_) {
+            if (IndexOf(e.Id()) >= 0) continue;
             if (sorted_) {
-                const std::size_t at = LowerBound(e.key);
-                entries_.insert(entries_.begin() + static_cast<long>(at), std::move(e));
+                const std::size_t at = LowerBound(e.Key());
+                entries_.insert(entries_.begin() + static_cast<long>(at), e);
             } else {
-                entries_.push_back(std::move(e));
+                entries_.push_back(e);
             }
         }
         sortColumn_ = -1;
@@ -485,16 +532,18 @@ void TMapObjectLinkList::AddNewFrom(TMapObjectLinkList&& source) {
     std::vector<Entry> merged;
     merged.reserve(entries_.size() + source.entries_.size());
     auto mine = entries_.begin();
-    const std::string* lastAdded = nullptr;
-    for (Entry& e : source.entries_) {
-        while (mine != entries_.end() && mine->key < e.key) merged.push_back(std::move(*mine++));
-        const bool present = (mine != entries_.end() && mine->key == e.key) ||
-                             (lastAdded && *lastAdded == e.key);
+    bool added = false;
+    std::string_view lastAdded;
+    for (const Entry& e : source.entries_) {
+        while (mine != entries_.end() && mine->Key() < e.Key()) merged.push_back(*mine++);
+        const bool present = (mine != entries_.end() && mine->Key() == e.Key()) ||
+                             (added && lastAdded == e.Key());
         if (present) continue;
-        merged.push_back(std::move(e));
-        lastAdded = &merged.back().key;
+        merged.push_back(e);
+        added = true;
+        lastAdded = e.Key();
     }
-    while (mine != entries_.end()) merged.push_back(std::move(*mine++));
+    while (mine != entries_.end()) merged.push_back(*mine++);
     entries_ = std::move(merged);
     sortColumn_ = -1;
     source.Clear();

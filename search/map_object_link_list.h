@@ -134,7 +134,7 @@ private:
 class TMapObjectLinkList {
 public:
     int Count() const { return static_cast<int>(entries_.size()); }
-    const std::string& ObjectId(int i) const { return entries_[static_cast<std::size_t>(i)].id; }
+    std::string_view ObjectId(int i) const { return entries_[static_cast<std::size_t>(i)].Id(); }
     TRowView Row(int i) const {
         const Entry& e = entries_[static_cast<std::size_t>(i)];
         return TRowView(e.cells, e.slotCount, slotOf_.data(), slotOf_.size(), e.cellCount);
@@ -154,17 +154,17 @@ public:
     void Clear();
     // Sorted: inserted in order unless the ID is present (then ignored); else appended.
     // Returns the entry's index, or -1 when it was ignored.
-    int Add(std::string objectId, const TRow& row);
+    int Add(std::string_view objectId, const TRow& row);
     // Adds an entry as Add does, with cellCount cells reading "< нет данных >" that SetCell
     // then fills: a row read from a query goes straight into the list's store.
-    int AddEmptyRow(std::string objectId, std::size_t cellCount);
+    int AddEmptyRow(std::string_view objectId, std::size_t cellCount);
     void Delete(int i);
     // -1 when absent. Bisection when Sorted, else the first match in list order.
-    int IndexOf(const std::string& objectId) const;
+    int IndexOf(std::string_view objectId) const;
     // The same for a sorted list, searching on from where the previous call ended (hint, which
     // it updates): rows of a table usually arrive in the order of their IDs, and then each
     // search costs a step or two instead of a bisection.
-    int IndexOfFrom(const std::string& objectId, std::size_t& hint) const;
+    int IndexOfFrom(std::string_view objectId, std::size_t& hint) const;
 
     bool Sorted() const { return sorted_; }
     // Turning it on sorts the entries by ObjectId; entries with equal IDs all stay.
@@ -191,14 +191,14 @@ public:
         std::vector<char> kept(entries_.size());
         int first = -1;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const bool repeat = i > 0 && entries_[i].key == entries_[i - 1].key;
+            const bool repeat = i > 0 && entries_[i].Key() == entries_[i - 1].Key();
             if (!repeat) first = static_cast<int>(i);
             kept[i] = keep(static_cast<int>(i), repeat ? first : -1) ? 1 : 0;
         }
         std::size_t out = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (!kept[i]) continue;
-            if (out != i) entries_[out] = std::move(entries_[i]);
+            if (out != i) entries_[out] = entries_[i];
             ++out;
         }
         entries_.resize(out);
@@ -206,14 +206,31 @@ public:
     }
 
 private:
-    // Blocks of cell texts; a text, once stored, stays where it is until the list is cleared.
-    // Columns repeat their texts (names from lookup tables, materials, states), so a text
-    // already stored is shared, as long as the index of shared texts stays small.
+    // Blocks of bytes; what is copied in stays where it is until the arena is cleared.
+    class TByteArena {
+    public:
+        // Room for size bytes (null for none).
+        char* Allocate(std::size_t size);
+        std::string_view Copy(std::string_view bytes);
+        // Takes over the blocks of another arena, whose bytes keep their places.
+        void Adopt(TByteArena&& other);
+        void Clear();
+        std::size_t Copied() const { return copied_; }
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* free_ = nullptr;
+        std::size_t left_ = 0;
+        std::size_t copied_ = 0;
+    };
+
+    // Cell texts. Columns repeat their texts (names from lookup tables, materials, states), so
+    // a text already stored is shared, as long as the index of shared texts stays small.
     class TTextStore {
     public:
         // The text's place: the display constants and the empty text are never copied.
         std::string_view Store(std::string_view text);
-        // Takes over the blocks of another store, whose texts keep their places.
+        // Takes over the texts of another store, which keep their places.
         void Adopt(TTextStore&& other);
         void Clear();
 
@@ -225,13 +242,10 @@ private:
             const char* data = nullptr;
             std::size_t size = 0;
         };
-        std::string_view Copy(std::string_view text);
         Slot& SlotOf(std::string_view text, std::size_t hash);
         void Share(std::string_view stored, std::size_t hash);
 
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        char* free_ = nullptr;
-        std::size_t left_ = 0;
+        TByteArena bytes_;
         std::vector<Slot> slots_;  // a power of two long, at most half full
         std::size_t shared_ = 0;
     };
@@ -252,15 +266,23 @@ private:
         std::size_t allocated_ = 0;
     };
 
+    // Plain data, moved as bytes when a million of them are sorted: the ID and its key (plain
+    // or collation key, as the list's scheme says) lie side by side in the name arena.
     struct Entry {
-        std::string id;
-        std::string key;  // plain or collation key of id, as the list's scheme says
+        const char* name = nullptr;
+        std::uint32_t idSize = 0;
+        std::uint32_t keySize = 0;
         // The stored texts of the row, one per slot up to slotCount (the slots the list had
         // when the row was made or last grown), in the cell store.
         std::string_view* cells = nullptr;
         std::uint32_t cellCount = 0;  // the row's number of columns
         std::uint32_t slotCount = 0;
+
+        std::string_view Id() const { return {name, idSize}; }
+        std::string_view Key() const { return {name + idSize, keySize}; }
     };
+    // An entry for an ID and its key, its name copied into the arena, without cells.
+    Entry MakeEntry(std::string_view id, std::string_view key);
     void Put(int i, std::size_t j, std::string_view stored);
     // The slot of column j, given one if it has none.
     std::size_t SlotFor(std::size_t j);
@@ -269,17 +291,17 @@ private:
     // Moves the source's slots into this list's and makes its rows use this list's slots.
     void AdoptLayoutOf(TMapObjectLinkList& source);
     // Add with the row's texts, or with "< нет данных >" in every cell when row is null.
-    int AddEntry(std::string objectId, std::size_t cellCount, const TRow* row);
-    // Cells of removed entries are dropped when they are many.
+    int AddEntry(std::string_view objectId, std::size_t cellCount, const TRow* row);
+    // Cells and names of removed entries are dropped when they are many.
     void DropUnusedCells();
     // Puts entry order[k] at position k.
-    void Reorder(std::vector<std::uint32_t> order);
-    std::size_t LowerBound(const std::string& key) const;
-    std::size_t LowerBoundFrom(const std::string& key, std::size_t hint) const;
-    int IndexOfKey(const std::string& key) const;
+    void Reorder(const std::vector<std::uint32_t>& order);
+    std::size_t LowerBound(std::string_view key) const;
+    std::size_t LowerBoundFrom(std::string_view key, std::size_t hint) const;
+    int IndexOfKey(std::string_view key) const;
     // The key of an ID in this list's scheme; a first ID that has no plain key switches the
     // whole list to collation keys.
-    std::string KeyOf(const std::string& objectId);
+    std::string KeyOf(std::string_view objectId);
     void UseCollationKeys();
 
     std::vector<Entry> entries_;
@@ -289,6 +311,7 @@ private:
     std::vector<std::uint32_t> columnOf_;
     TCellStore cells_;
     TTextStore texts_;
+    TByteArena names_;
     // While every ID is printable ASCII the keys are the cheap plain keys (same order and
     // equality as collation keys among such IDs); the two kinds are never mixed in one list.
     bool plainKeys_ = true;

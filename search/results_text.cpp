@@ -14,8 +14,11 @@ namespace {
 void AppendCell(std::string& line, std::string_view text) {
     const std::size_t at = line.size();
     line += text;
-    for (std::size_t i = at; i < line.size(); ++i)
-        if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+    // Only bytes below the space can be line or cell breaks; most texts have none.
+    for (std::size_t i = at; i < line.size(); ++i) {
+        char& c = line[i];
+        if (static_cast<unsigned char>(c) < ' ' && (c == '\t' || c == '\r' || c == '\n')) c = ' ';
+    }
 }
 
 // Gives each line of the table, its line end included, to write.
@@ -46,9 +49,17 @@ std::string ResultsTableText(const std::vector<std::string>& captions,
 
 void WriteResultsTable(std::ostream& out, const std::vector<std::string>& captions,
                        const TMapObjectLinkList& objects, std::string_view lineEnd) {
+    // Written in chunks of many lines: a million writes of one line cost more than the rows.
+    std::string chunk;
+    const auto flush = [&] {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        chunk.clear();
+    };
     TableLines(captions, objects, lineEnd, [&](const std::string& line) {
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        chunk += line;
+        if (chunk.size() >= 64 * 1024) flush();
     });
+    flush();
 }
 
 }  // namespace ts

@@ -628,7 +628,7 @@ void TTemplateSearchForm::SelectAllExecute() {
     try {
         selection->Clear();
         for (int i = 0; i < foundObjects_->Count(); ++i)
-            selection->Add(foundObjects_->ObjectId(i), -1);
+            selection->Add(std::string(foundObjects_->ObjectId(i)), -1);
     } catch (...) {
         try {
             selection->EndUpdate();

@@ -47,11 +47,12 @@ TEST(SearchDataImage, TheAdminFlagIsOptionalAndAnyNonZeroByteIsTrue) {
         const char* name;
         Bytes image;
         bool admin;
+        bool flagMissing;  // told to the host, which may want to say so
     } cases[] = {
-        {"missing", Bytes().u16(284).i32(0).i32(0), false},
-        {"zero", Bytes().u16(284).i32(0).i32(0).u8(0), false},
-        {"one", Bytes().u16(284).i32(0).i32(0).u8(1), true},
-        {"0x80", Bytes().u16(284).i32(0).i32(0).u8(0x80), true},
+        {"missing", Bytes().u16(284).i32(0).i32(0), false, true},
+        {"zero", Bytes().u16(284).i32(0).i32(0).u8(0), false, false},
+        {"one", Bytes().u16(284).i32(0).i32(0).u8(1), true, false},
+        {"0x80", Bytes().u16(284).i32(0).i32(0).u8(0x80), true, false},
     };
     for (auto& c : cases) {
         auto s = c.image.stream();
@@ -60,6 +61,7 @@ TEST(SearchDataImage, TheAdminFlagIsOptionalAndAnyNonZeroByteIsTrue) {
         const TLoadReport report = data.LoadFromStreamReporting(s);
         EXPECT_TRUE(report.Ok) << c.name;
         EXPECT_EQ(data.AdminOnly, c.admin) << c.name;
+        EXPECT_EQ(report.AdminFlagMissing, c.flagMissing) << c.name;
     }
 }
 

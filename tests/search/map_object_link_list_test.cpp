@@ -9,7 +9,7 @@ namespace {
 
 std::string Ids(const TMapObjectLinkList& list) {
     std::string s;
-    for (int i = 0; i < list.Count(); ++i) s += (i ? "|" : "") + list.ObjectId(i);
+    for (int i = 0; i < list.Count(); ++i) (s += i ? "|" : "") += list.ObjectId(i);
     return s;
 }
 
@@ -152,11 +152,11 @@ TEST(MapObjectLinkList, RowsKeepTheirTextsThroughMergesDeletesAndCopies) {
         }
         work.SetSorted(true);
         work.SetCell(0, 0, "заменён");
-        if (results.IndexOf(work.ObjectId(0)) < 0) expected[work.ObjectId(0)][0] = "заменён";
+        if (results.IndexOf(work.ObjectId(0)) < 0) expected[std::string(work.ObjectId(0))][0] = "заменён";
         // Most entries go: their cells are dropped, the others must still read right.
         work.KeepIf([&](int i, int) {
             const bool keep = i % 5 == 0;
-            if (!keep && results.IndexOf(work.ObjectId(i)) < 0) expected.erase(work.ObjectId(i));
+            if (!keep && results.IndexOf(work.ObjectId(i)) < 0) expected.erase(std::string(work.ObjectId(i)));
             return keep;
         });
         results.AddNewFrom(std::move(work));
@@ -164,7 +164,7 @@ TEST(MapObjectLinkList, RowsKeepTheirTextsThroughMergesDeletesAndCopies) {
     const auto check = [&](const TMapObjectLinkList& list, const char* what) {
         ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << what;
         for (int i = 0; i < list.Count(); ++i)
-            EXPECT_EQ(list.Row(i), expected.at(list.ObjectId(i))) << what << " " << i;
+            EXPECT_EQ(list.Row(i), expected.at(std::string(list.ObjectId(i)))) << what << " " << i;
     };
     check(results, "merged");
     results.Delete(results.IndexOf("ID-0"));
@@ -233,7 +233,7 @@ TEST(MapObjectLinkList, ColumnsWithoutTextsTakeNoRoom) {
     list.SortByColumn(width - 1);  // "< нет данных >" before "последний"
     EXPECT_EQ(list.ObjectId(list.Count() - 1), "ID-3");
     for (int i = 0; i < list.Count(); ++i) {
-        const std::string id = list.ObjectId(i);
+        const std::string id(list.ObjectId(i));
         const TRowView row = std::as_const(list).Row(i);
         ASSERT_EQ(row.size(), width);
         EXPECT_EQ(row[7], "семь " + id.substr(3)) << id;

@@ -113,7 +113,7 @@ TMapObjectLinkList CityFixture::Search(const std::string& templateName,
 std::string CityFixture::Rows(const TMapObjectLinkList& list) {
     std::string s;
     for (int i = 0; i < list.Count(); ++i) {
-        s += (i ? "|" : "") + list.ObjectId(i) + ":";
+        ((s += i ? "|" : "") += list.ObjectId(i)) += ":";
         for (std::size_t j = 0; j < list.Row(i).size(); ++j) (s += j ? "," : "") += list.Row(i)[j];
     }
     return s;
@@ -121,7 +121,7 @@ std::string CityFixture::Rows(const TMapObjectLinkList& list) {
 
 std::string CityFixture::Ids(const TMapObjectLinkList& list) {
     std::string s;
-    for (int i = 0; i < list.Count(); ++i) s += (i ? "|" : "") + list.ObjectId(i);
+    for (int i = 0; i < list.Count(); ++i) (s += i ? "|" : "") += list.ObjectId(i);
     return s;
 }
 

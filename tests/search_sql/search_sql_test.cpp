@@ -232,7 +232,7 @@ TEST(SearchSql, FieldsBoundByNoUsageAreNotStoredInTheRows) {
         std::map<std::size_t, std::string> shown;
         for (std::size_t j = 0; j < row.size(); ++j)
             if (row[j] != "< нет данных >") shown.emplace(j, row[j]);
-        EXPECT_EQ(shown, expected.at(found.ObjectId(i))) << found.ObjectId(i);
+        EXPECT_EQ(shown, expected.at(std::string(found.ObjectId(i)))) << found.ObjectId(i);
     }
 }
 

@@ -68,7 +68,7 @@ protected:
     std::string Ids() {
         std::string ids;
         for (int i = 0; i < form_->FoundObjects().Count(); ++i)
-            ids += (i ? " " : "") + form_->FoundObjects().ObjectId(i);
+            (ids += i ? " " : "") += form_->FoundObjects().ObjectId(i);
         return ids;
     }
     // Finds with what the boxes hold, from the toolbar, and lets the posted selection happen.
