@@ -2,8 +2,13 @@
 // (ShowResults, then painting one screen of rows, then scrolling to the middle), and a lookup
 // box over 100,000 names against one over 1,000 (filling it, and one keystroke's filtering).
 // Run: build/<dir>/bench/window_bench (offscreen; no display needed).
+//
+//   window_bench --project PATH TEMPLATE   a template stored in a real project searched without
+//                                          values in its window: time and peak memory
+//                                          (run alone, so the process's peak is the window's)
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +24,8 @@
 
 #include "host/project/host_session.h"
 #include "host/project/project_database.h"
+#include "model/template_search_data.h"
+#include "platform/stream.h"
 #include "platform/locale_rules.h"
 #include "search/lookup_entries.h"
 #include "search/window/lookup_combo_box.h"
@@ -164,12 +171,44 @@ TLookupFigures TimeLookup(ts::TLookupTableCache& table) {
     return figures;
 }
 
+// The window of a stored template, its Find clicked with no values, the list shown.
+int SearchProject(const std::string& path, const std::string& templateName) {
+    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    session->OpenProject(path);
+    ts::TTemplateSearchData data;
+    auto bytes = session->Project().ReadStream(ts::kSearchDataStreamName);
+    if (!bytes) return std::fprintf(stderr, "%s has no search data\n", path.c_str()), 1;
+    ts::TMemoryStream stream(std::move(*bytes));
+    if (!data.LoadFromStreamReporting(stream).Ok)
+        return std::fprintf(stderr, "%s: damaged search data\n", path.c_str()), 1;
+    const ts::TSearchTemplate* search = data.Templates.FindByName(templateName);
+    if (!search) return std::fprintf(stderr, "no template %s\n", templateName.c_str()), 1;
+    ts::TTemplateSearchForm form(nullptr);
+    form.Initialize(session.As<ts::ITavraApplication>(), search, &data.Usages);
+    form.resize(800, 600);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) std::printf("  (the window is not exposed)\n");
+    const auto start = Clock::now();
+    form.FindExecute();
+    QCoreApplication::processEvents();
+    form.SearchListView()->viewport()->repaint();
+    const std::chrono::duration<double> took = Clock::now() - start;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s, \"%s\" without values in its window: %d found, %.2f s to the first screen "
+                "painted, peak RSS %.0f MB (target < 500 MB)\n",
+                path.c_str(), templateName.c_str(), form.FoundObjects().Count(), took.count(),
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ts::SetLocaleName("ru_RU");
     QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--project") return SearchProject(argv[2], argv[3]);
 
     std::string folder = (std::filesystem::temp_directory_path() / "window-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) return 1;
