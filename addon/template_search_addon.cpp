@@ -54,6 +54,7 @@ TTemplateSearchAddOn::~TTemplateSearchAddOn() {
 void TTemplateSearchAddOn::Connect(IGvAddOnManager* host) {
     TGvCustomAddon::Connect(host);
     TDllForm::SetOwnerWindow(static_cast<QWidget*>(GvModule().OwnerWindow));
+    TDllForm::SetApplicationTitle(QString::fromStdString(GvModule().ApplicationTitle));
     LoadData();
 }
 
@@ -61,6 +62,7 @@ void TTemplateSearchAddOn::Disconnect() {
     TGvCustomAddon::Disconnect();
     // Open search windows stay; new ones get no owner until the next connection.
     TDllForm::SetOwnerWindow(nullptr);
+    TDllForm::SetApplicationTitle({});
 }
 
 void TTemplateSearchAddOn::LoadData() {

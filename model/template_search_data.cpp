@@ -33,7 +33,9 @@ TLoadReport TTemplateSearchData::LoadFromStreamReporting(TStream& stream) {
         Templates.LoadFromStream(stream);
         Usages.LoadFromStream(stream);
         std::uint8_t admin = 0;
-        AdminOnly = stream.Read(&admin, 1) == 1 && admin != 0;
+        const bool flagRead = stream.Read(&admin, 1) == 1;
+        AdminOnly = flagRead && admin != 0;
+        report.AdminFlagMissing = !flagRead;
         BindUsagesToTemplates();
     } catch (const std::exception& e) {
         Templates.Clear();

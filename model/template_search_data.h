@@ -21,6 +21,9 @@ struct TLoadReport {
     bool Ok = true;
     std::int64_t Position = 0;  // stream offset at which reading stopped
     std::string Error;
+    // The image ended right before the administrator flag (older images have none): it loads
+    // as data that every user may edit.
+    bool AdminFlagMissing = false;
 };
 
 class TTemplateSearchData {

@@ -258,19 +258,39 @@ void WriteNode(std::string& out, const Node& node, const std::string& path, bool
         WriteNode(out, *child, path + "\\" + child->name, false);
 }
 
-void Save(const std::filesystem::path& file, const Tree& tree) {
+std::string Text(const Tree& tree) {
     std::string text(kHeader);
     text += '\n';
     for (std::size_t r = 0; r < tree.roots.size(); ++r)
         WriteNode(text, tree.roots[r], std::string(kRootNames[r]), true);
+    return text;
+}
 
+// The file that a change replaces: through any symbolic links, so that a registry kept
+// elsewhere and linked to stays where it is and the link keeps pointing at it.
+std::filesystem::path LinkTarget(const std::filesystem::path& file) {
+    std::filesystem::path target = file;
     std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
+    for (int hops = 0;
+         hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec));
+         ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+// Writes the text to a new file beside the target and returns its name; errors name the
+// registry file as the user knows it.
+std::string WriteBeside(const std::filesystem::path& file, const std::filesystem::path& target,
+                        const std::string& text) {
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ec);
         if (ec) throw EError(SystemError("Cannot write", file, ec.value()));
     }
-    // Written beside the file and renamed over it, so a reader sees the old or the new whole.
-    std::string temp = file.string() + ".XXXXXX";
+    std::string temp = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) throw EError(SystemError("Cannot write", file, errno));
     auto fail = [&](int error) {
@@ -290,14 +310,21 @@ void Save(const std::filesystem::path& file, const Tree& tree) {
         left -= static_cast<std::size_t>(written);
     }
     struct stat old {};
-    const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         throw EError(SystemError("Cannot write", file, error));
     }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
+    return temp;
+}
+
+void Save(const std::filesystem::path& file, const Tree& tree) {
+    const std::filesystem::path target = LinkTarget(file);
+    // Written beside the file and renamed over it, so a reader sees the old or the new whole.
+    const std::string temp = WriteBeside(file, target, Text(tree));
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         throw EError(SystemError("Cannot write", file, error));
@@ -386,6 +413,11 @@ std::vector<std::string> TRegistry::ValueNames(TRegistryRoot root, std::string_v
     if (const Node* node = Find(tree.Root(root), key))
         for (const auto& [folded, value] : node->values) names.push_back(value.first);
     return names;
+}
+
+void TRegistry::CheckWritable() const {
+    const std::filesystem::path target = LinkTarget(file_);
+    ::unlink(WriteBeside(file_, target, Text(Load(file_))).c_str());
 }
 
 void TRegistry::WriteString(TRegistryRoot root, std::string_view key, std::string_view name,

@@ -2,7 +2,8 @@
 // The system registry's stand-in: string values in keys under three roots, kept in one text file
 // of our own format (docs/registry.md). Key and value names compare without regard to ASCII case,
 // as on the platform. Every operation reads the file afresh and every change replaces it
-// atomically, so instances never hold stale state and a reader never sees half a write.
+// atomically, so instances never hold stale state and a reader never sees half a write. A file
+// that is a symbolic link is written through: the link stays and its target is replaced.
 
 #include <filesystem>
 #include <initializer_list>
@@ -42,6 +43,10 @@ public:
     std::vector<std::string> SubKeyNames(TRegistryRoot root, std::string_view key) const;
     // Value names ("" is the default value), in case-insensitive order.
     std::vector<std::string> ValueNames(TRegistryRoot root, std::string_view key) const;
+
+    // Raises EError naming the file and the system's reason when a change could not be saved
+    // now (its folder cannot be made or written, the disk is full); changes nothing.
+    void CheckWritable() const;
 
     // Name "" is the key's default value. Creates the key when it is missing.
     void WriteString(TRegistryRoot root, std::string_view key, std::string_view name,

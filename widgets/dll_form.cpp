@@ -16,6 +16,11 @@ QPointer<QWidget>& Owner() {
     return owner;
 }
 
+QString& Title() {
+    static QString title;
+    return title;
+}
+
 TDllForm::TErrorBoxHook& ErrorBoxHook() {
     static TDllForm::TErrorBoxHook hook;
     return hook;
@@ -23,7 +28,20 @@ TDllForm::TErrorBoxHook& ErrorBoxHook() {
 
 }  // namespace
 
-TDllForm::TDllForm(QWidget* owner) : QWidget(owner, Qt::Window) {}
+namespace {
+
+// An owned window is a dialog to the window system: on X11 only dialogs are marked as their
+// owner's transients, which keeps them above the owner and makes them go and come back with it.
+// It keeps a normal window's buttons.
+Qt::WindowFlags FlagsFor(const QWidget* owner) {
+    if (!owner) return Qt::Window;
+    return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+}
+
+}  // namespace
+
+TDllForm::TDllForm(QWidget* owner) : QWidget(owner, FlagsFor(owner)) {}
 
 TDllForm::~TDllForm() {
     // A window destroyed during its modal run must not leave the run waiting for it.
@@ -33,6 +51,12 @@ TDllForm::~TDllForm() {
 void TDllForm::SetOwnerWindow(QWidget* owner) { Owner() = owner; }
 
 QWidget* TDllForm::OwnerWindow() { return Owner().data(); }
+
+void TDllForm::SetApplicationTitle(const QString& title) { Title() = title; }
+
+QString TDllForm::ApplicationTitle() {
+    return Title().isEmpty() ? QApplication::applicationDisplayName() : Title();
+}
 
 int TDllForm::ShowModal() {
     QEventLoop loop;
@@ -88,7 +112,7 @@ void TDllForm::ShowError(const std::string& text) {
         ErrorBoxHook()(this, message);
         return;
     }
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(this, ApplicationTitle(), message);
 }
 
 void TDllForm::closeEvent(QCloseEvent* event) {

@@ -31,6 +31,10 @@ public:
     // Set when the add-on connects to a host, cleared (null) when it disconnects.
     static void SetOwnerWindow(QWidget* owner);
     static QWidget* OwnerWindow();
+    // The host's title, the caption of the add-on's message boxes; empty: the application's
+    // display name.
+    static void SetApplicationTitle(const QString& title);
+    static QString ApplicationTitle();
 
     // Shows the window modally and runs until EndModal (or closing the window, which gives
     // kModalCancel); the window is hidden again before the result is returned.
@@ -69,6 +73,8 @@ protected:
     // Whether a modeless window is destroyed when it is closed.
     virtual bool FreeOnClose() const { return false; }
     void closeEvent(QCloseEvent* event) override;
+    // The window type the constructor chose (owned or not), for a form setting its own hints.
+    Qt::WindowFlags WindowType() const { return windowFlags() & Qt::WindowType_Mask; }
 
 private:
     QEventLoop* modalLoop_ = nullptr;

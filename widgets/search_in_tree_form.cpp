@@ -269,7 +269,7 @@ void TSearchInTreeForm::OkButtonClick() {
         accept();
         return;
     }
-    QMessageBox::warning(this, QApplication::applicationDisplayName(),
+    QMessageBox::warning(this, TDllForm::ApplicationTitle(),
                          QStringLiteral("ВНИМАНИЕ! Необходимо выбрать элемент."));
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "platform/errors.h"
+#include "widgets/dll_form.h"
 
 namespace ts {
 namespace {
@@ -303,7 +304,7 @@ void TXTreeView::ToggleCheck(QTreeWidgetItem* item) {
     try {
         SetCheckState(item, CheckState(item) == csChecked ? csUnchecked : csChecked);
     } catch (const std::exception& e) {
-        QMessageBox::critical(window(), QApplication::applicationDisplayName(),
+        QMessageBox::critical(window(), TDllForm::ApplicationTitle(),
                               QString::fromUtf8(e.what()));
     }
 }

@@ -1,13 +1,15 @@
 // tavra data export|import|show: moves the search definitions between projects, as the stored
 // image or as JSON text, and prints them.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "host/cli/commands.h"
@@ -19,6 +21,8 @@
 namespace tavra::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr char kDataUsage[] =
     "usage: tavra data export [--json] PROJECT FILE\n"
     "       tavra data import PROJECT FILE\n"
@@ -29,33 +33,106 @@ int DataUsage(const std::string& problem) {
     return kUsage;
 }
 
+// The stored image of search data is a few kilobytes; anything near this is no such image, and
+// a device like /dev/zero would otherwise be read until memory runs out.
+constexpr std::uintmax_t kMaxImportBytes = 64u << 20;
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ts::EError("Cannot read " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw ts::EError("Cannot read " + path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
+        throw ts::EError("Cannot read " + path + ": " +
+                         (ec && ec != std::errc::no_such_file_or_directory
+                              ? ec.message()
+                              : std::string("no such file")));
+    if (fs::is_directory(status)) throw ts::EError("Cannot read " + path + ": it is a folder");
+    if (!fs::is_regular_file(status))
+        throw ts::EError("Cannot read " + path + ": it is not a regular file");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxImportBytes)
+        throw ts::EError("Cannot read " + path + ": it has " + std::to_string(size) +
+                         " bytes, more than search data ever takes (at most " +
+                         std::to_string(kMaxImportBytes >> 20) + " MB)");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw ts::EError("Cannot read " + path + ": " + SystemReason(errno));
+    // Bounded again while reading: the file may grow after it was measured.
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 &&
+           bytes.size() + n <= kMaxImportBytes)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    const int error = std::ferror(in) ? errno : 0;
+    std::fclose(in);
+    if (error) throw ts::EError("Cannot read " + path + ": " + SystemReason(error));
+    if (n > 0)
+        throw ts::EError("Cannot read " + path + ": it has more than " +
+                         std::to_string(kMaxImportBytes >> 20) +
+                         " MB, more than search data ever takes");
     return bytes;
 }
 
-// Written beside the file and renamed over it, so that a failed write leaves the old file.
+// The file a path names, through any symbolic links, so that writing keeps the links.
+fs::path LinkTarget(const fs::path& path) {
+    fs::path target = path;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+// Written to a fresh file beside the target and renamed over it, so that a failed write (a full
+// disk, a size limit) leaves the old file as it was and two writers never share a temporary.
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string temporary = path + ".tavra-" + std::to_string(getpid());
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code error;
-    if (out) std::filesystem::rename(temporary, path, error);
-    if (!out || error) {
-        std::filesystem::remove(temporary, error);
-        throw ts::EError("Cannot write " + path);
+    const fs::path target = LinkTarget(path);
+    std::string temporary = target.string() + ".XXXXXX.part";
+    const int fd = mkstemps(temporary.data(), 5);
+    if (fd < 0) throw ts::EError("Cannot write " + path + ": " + SystemReason(errno));
+    const auto fail = [&](int error) {
+        close(fd);
+        unlink(temporary.c_str());
+        throw ts::EError("Cannot write " + path + ": " + SystemReason(error));
+    };
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) fail(written < 0 ? errno : EIO);
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    // mkstemp makes the file private; the export gets the mode an ordinary new file would.
+    struct stat old {};
+    mode_t mode = 0;
+    if (stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0) fail(errno);
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        throw ts::EError("Cannot write " + path + ": " + SystemReason(error));
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        throw ts::EError("Cannot write " + path + ": " + SystemReason(error));
     }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+    return fs::equivalent(a, b, error) && !error;
 }
 
 std::vector<std::uint8_t> StoredSearchData(TProjectDatabase& project) {
@@ -72,9 +149,10 @@ std::string DamageText(const std::string& what, const ts::TLoadReport& report) {
 }
 
 int Export(const std::string& projectPath, const std::string& file, bool json) {
-    auto project = TProjectDatabase::Open(projectPath);
+    // Before the project is opened: opening may bring an older project up to date.
     if (SameFile(projectPath, file))
         throw ts::EError(file + " is the project itself; export to another file");
+    auto project = TProjectDatabase::Open(projectPath);
     const auto bytes = StoredSearchData(*project);
     if (!json) {
         WriteFile(file, bytes);
@@ -98,7 +176,8 @@ int Export(const std::string& projectPath, const std::string& file, bool json) {
 }
 
 int Import(const std::string& projectPath, const std::string& file) {
-    auto project = TProjectDatabase::Open(projectPath);
+    // The file is checked whole before the project is opened: opening may bring an older project
+    // up to date, and a refused import must leave it as it was.
     auto bytes = ReadFile(file);
     const bool json = LooksLikeJson(bytes);
     if (json) {
@@ -114,12 +193,18 @@ int Import(const std::string& projectPath, const std::string& file) {
     const ts::TLoadReport report = data.LoadFromStreamReporting(stream);
     // The add-on would load a damaged image as empty data, silently losing every template.
     if (!report.Ok) throw ts::EError(DamageText(file, report) + "; nothing was imported");
+    auto project = TProjectDatabase::Open(projectPath);
+    project->WriteStream(ts::kSearchDataStreamName, bytes);
     if (static_cast<std::size_t>(report.Position) < bytes.size())
         std::cerr << "tavra data import: note: " << bytes.size() - report.Position
                   << " bytes after the end of the search data are stored as they are\n";
-    project->WriteStream(ts::kSearchDataStreamName, bytes);
     std::cout << "Imported " << data.Templates.Count() << " templates and " << data.Usages.Count()
               << " usages into " << projectPath << (json ? " from JSON" : "") << "\n";
+    // Older images end before the flag and are read as open data; the user may have meant
+    // otherwise, and `tavra data show` is the only other place that would tell.
+    if (report.AdminFlagMissing)
+        std::cout << "Every user may edit the imported search data: " << file
+                  << " ends before the administrator flag\n";
     return kOk;
 }
 
@@ -221,9 +306,7 @@ int Show(const std::string& projectPath) {
     ts::TMemoryStream stream(bytes);
     ts::TTemplateSearchData data;
     const ts::TLoadReport report = data.LoadFromStreamReporting(stream);
-    if (!report.Ok)
-        throw ts::EError(DamageText("The search data of " + projectPath, report) +
-                         "; the add-on would see no templates");
+    if (!report.Ok) throw ts::EError(SearchDataDamage(*project));
     std::ostringstream out;
     out << "Search data of " << projectPath << " (" << bytes.size() << " bytes)\n";
     out << "Editing: " << (data.AdminOnly ? "database administrators only" : "every user") << "\n";
@@ -238,6 +321,17 @@ int Show(const std::string& projectPath) {
 }
 
 }  // namespace
+
+std::string SearchDataDamage(TProjectDatabase& project) {
+    const auto bytes = project.ReadStream(ts::kSearchDataStreamName);
+    if (!bytes) return "";
+    ts::TMemoryStream stream(*bytes);
+    ts::TTemplateSearchData data;
+    const ts::TLoadReport report = data.LoadFromStreamReporting(stream);
+    if (report.Ok) return "";
+    return DamageText("The search data of " + project.Path(), report) +
+           "; the add-on sees no templates";
+}
 
 int CmdData(const Args& args) {
     if (args.empty()) return DataUsage("no subcommand given");

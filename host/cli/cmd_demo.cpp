@@ -1,18 +1,37 @@
-// tavra demo PROJECT [--objects N]: writes the demo city project.
+// tavra demo PROJECT [--objects N] [--force]: writes the demo city project.
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "host/cli/commands.h"
 #include "host/project/demo_project.h"
+#include "platform/errors.h"
 
 namespace tavra::cli {
 namespace {
 
 int DemoUsage(const std::string& problem) {
-    std::cerr << "tavra demo: " << problem << "\nusage: tavra demo PROJECT [--objects N]\n";
+    std::cerr << "tavra demo: " << problem
+              << "\nusage: tavra demo PROJECT [--objects N] [--force]\n"
+                 "  an existing PROJECT is replaced only when it is a demo project (its maps and\n"
+                 "  layers are the demo's); --force replaces any file\n";
     return kUsage;
+}
+
+// Checked before anything is written: a real project or a user's file must not be lost to a
+// mistyped name.
+void CheckTarget(const std::string& project, bool force) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(project, ec);
+    if (!std::filesystem::exists(status)) return;
+    if (std::filesystem::is_directory(status))
+        throw ts::EError(project + " is a folder; give the project file's name");
+    if (!force && !IsDemoProject(project))
+        throw ts::EError(project +
+                         " exists and is not a demo project; nothing was written (--force "
+                         "replaces it)");
 }
 
 }  // namespace
@@ -20,8 +39,11 @@ int DemoUsage(const std::string& problem) {
 int CmdDemo(const Args& args) {
     std::string project;
     int objects = kDefaultDemoBuildings;
+    bool force = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--objects") {
+        if (args[i] == "--force") {
+            force = true;
+        } else if (args[i] == "--objects") {
             if (i + 1 >= args.size()) return DemoUsage("--objects needs a number");
             const std::string& text = args[++i];
             std::size_t used = 0;
@@ -42,6 +64,7 @@ int CmdDemo(const Args& args) {
         }
     }
     if (project.empty()) return DemoUsage("no PROJECT given");
+    CheckTarget(project, force);
 
     const auto start = std::chrono::steady_clock::now();
     const TDemoSummary summary = WriteDemoProject(project, objects);

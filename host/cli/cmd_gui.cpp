@@ -10,6 +10,7 @@
 #include "host/cli/commands.h"
 #include "host/gui/host_screenshots.h"
 #include "host/gui/main_window.h"
+#include "host/gui/qt_translations.h"
 #include "host/project/host_session.h"
 #include "host/project/project_database.h"
 #include "platform/errors.h"
@@ -47,6 +48,7 @@ int CmdGui(const Args& args) {
         throw ts::EError("No display to open the window on (set DISPLAY, or QT_QPA_PLATFORM)");
     TQtArguments qtArgs;
     QApplication app(qtArgs.argc, qtArgs.argv);
+    InstallQtTranslations(app);
     const ts::ComPtr<THostSession> session = THostSession::Create();
     THostAddOns addOns(session);
     TMainWindow window(session, addOns);
@@ -61,10 +63,13 @@ int CmdScreenshot(const Args& args) {
         std::cerr << "usage: tavra screenshot PROJECT DIR\n";
         return kUsage;
     }
-    CheckProject(args[0]);
+    // Pictures of a host whose templates silently vanished would pass for good ones.
+    const std::string damage = SearchDataDamage(*TProjectDatabase::Open(args[0]));
+    if (!damage.empty()) std::cerr << damage << "\n";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TQtArguments qtArgs;
     QApplication app(qtArgs.argc, qtArgs.argv);
+    InstallQtTranslations(app);
     const ts::ComPtr<THostSession> session = THostSession::Create();
     THostAddOns addOns(session);
     TMainWindow window(session, addOns);
@@ -81,7 +86,7 @@ int CmdScreenshot(const Args& args) {
         QDir(QString::fromStdString(args[1])).filePath(kSearchWindowPicture).toStdString();
     if (std::find(written.begin(), written.end(), searchWindow) == written.end())
         std::cout << "No search window opened; no " << kSearchWindowPicture << "\n";
-    return reported ? kError : kOk;
+    return reported || !damage.empty() ? kError : kOk;
 }
 
 }  // namespace tavra::cli

@@ -1,5 +1,6 @@
 // tavra macros: loads the registered add-ons into a host session over a project, connects them
-// and prints every macro record they publish, one per line.
+// and prints every macro record they publish, one per line. Anything an add-on reported, and
+// search data the add-on could not read, make the exit status 1.
 
 #include <iostream>
 
@@ -20,11 +21,14 @@ int CmdMacros(const Args& args) {
         std::cerr << e.Source << ": " << e.Text << "\n";
     });
     session->OpenProject(args[0]);
+    std::vector<std::string> problems;
+    if (std::string damage = SearchDataDamage(session->Project()); !damage.empty())
+        problems.push_back(std::move(damage));
 
     TAddOnLoader loader;
     TAddOnLoader::TLoadResult loaded = loader.LoadActive();
-    std::vector<std::string> problems = loaded.Errors;
-    if (loaded.AddOns.empty() && problems.empty())
+    problems.insert(problems.end(), loaded.Errors.begin(), loaded.Errors.end());
+    if (loaded.AddOns.empty() && loaded.Errors.empty())
         throw ts::EError("No add-on is registered; register one with: tavra register MODULE");
     for (const std::string& p : TAddOnLoader::ConnectAll(loaded.AddOns, session.Get()))
         problems.push_back(p);
@@ -48,7 +52,8 @@ int CmdMacros(const Args& args) {
     }
     for (const std::string& p : TAddOnLoader::DisconnectAll(loaded.AddOns)) problems.push_back(p);
     for (const std::string& p : problems) std::cerr << p << "\n";
-    return problems.empty() ? kOk : kError;
+    // What the add-ons reported went to stderr as it came; it is an error all the same.
+    return problems.empty() && session->ReportedErrors().empty() ? kOk : kError;
 }
 
 }  // namespace tavra::cli

@@ -30,6 +30,20 @@ void Check(ts::HRESULT code, const std::string& call, const TModuleLibrary& libr
                          ")");
 }
 
+// The registration entry points answer only E_FAIL; a registry file that cannot be written is
+// the usual cause, and a trial write of the host's own names the file and the system's reason.
+void CheckRegistration(ts::HRESULT code, const std::string& call, const TModuleLibrary& library,
+                       const ts::TRegistry& registry) {
+    if (!ts::Failed(code)) return;
+    try {
+        registry.CheckWritable();
+    } catch (const ts::EError& e) {
+        throw ts::EError(call + " of \"" + library.Path() + "\" failed (" + HResultText(code) +
+                         "): " + e.Message());
+    }
+    Check(code, call, library);
+}
+
 // The entry points only answer E_FAIL for a damaged registry; reading it first names the damage
 // before anything is loaded or written.
 void CheckRegistry() { ts::TRegistry().KeyExists(ts::TRegistryRoot::ClassesRoot, "CLSID"); }
@@ -65,7 +79,8 @@ std::vector<ts::GUID> ServedClassIds(const TModuleLibrary& library) {
     const std::string scratch = dir + "/registry";
     {
         const TScopedEnv env("TAVRA_REGISTRY", scratch);
-        Check(library.RegisterServer(), "DllRegisterServer", library);
+        CheckRegistration(library.RegisterServer(), "DllRegisterServer", library,
+                          ts::TRegistry(scratch));
     }
     std::vector<ts::GUID> ids;
     for (const auto& name :
@@ -73,6 +88,14 @@ std::vector<ts::GUID> ServedClassIds(const TModuleLibrary& library) {
         if (const auto id = ts::ParseGuid(name)) ids.push_back(*id);
     if (ids.empty()) throw ts::EError("\"" + library.Path() + "\" serves no add-on class");
     return ids;
+}
+
+// The module records the path it was opened by, and the registry must keep naming it from any
+// folder and after a link given on the command line is changed: its real, absolute path.
+std::string RealModulePath(const std::string& given) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(given, ec);
+    return ec ? given : real.string();  // a missing file is named as given by Open's message
 }
 
 void PrintInfo(const ts::TGvAddOnInfo& info) {
@@ -88,9 +111,10 @@ void PrintInfo(const ts::TGvAddOnInfo& info) {
 int CmdRegister(const Args& args) {
     if (args.size() != 1) return ModuleUsage("register", args);
     CheckRegistry();
-    const auto library = TModuleLibrary::Open(args[0]);
-    Check(library->RegisterServer(), "DllRegisterServer", *library);
-    Check(library->RegisterAddOn(nullptr, true), "GvDllRegisterAddOn", *library);
+    const auto library = TModuleLibrary::Open(RealModulePath(args[0]));
+    CheckRegistration(library->RegisterServer(), "DllRegisterServer", *library, ts::TRegistry());
+    CheckRegistration(library->RegisterAddOn(nullptr, true), "GvDllRegisterAddOn", *library,
+                      ts::TRegistry());
     std::cout << "Registered " << library->Path() << " in " << ts::TRegistry().File().string()
               << "\n";
     return kOk;
@@ -99,8 +123,9 @@ int CmdRegister(const Args& args) {
 int CmdUnregister(const Args& args) {
     if (args.size() != 1) return ModuleUsage("unregister", args);
     CheckRegistry();
-    const auto library = TModuleLibrary::Open(args[0]);
-    Check(library->UnregisterServer(), "DllUnregisterServer", *library);
+    const auto library = TModuleLibrary::Open(RealModulePath(args[0]));
+    CheckRegistration(library->UnregisterServer(), "DllUnregisterServer", *library,
+                      ts::TRegistry());
     std::cout << "Unregistered " << library->Path() << " from " << ts::TRegistry().File().string()
               << "\n";
     return kOk;
@@ -108,7 +133,7 @@ int CmdUnregister(const Args& args) {
 
 int CmdInfo(const Args& args) {
     if (args.size() != 1) return ModuleUsage("info", args);
-    const auto library = TModuleLibrary::Open(args[0]);
+    const auto library = TModuleLibrary::Open(RealModulePath(args[0]));
     bool first = true;
     for (const auto& classId : ServedClassIds(*library)) {
         if (!first) std::cout << "\n";

@@ -76,6 +76,8 @@ int CmdSearch(const Args& args) {
     LoadSearchData(*session, data);
     ts::TBatchSearch search(ts::ComPtr<ts::ITavraApplication>(session.Get()), data, positional[1]);
     for (const auto& [field, value] : values) search.SetValue(field, value);
+    // Otherwise "0 found" would hide that part of the template was never searched.
+    for (const std::string& line : search.SkippedUsages()) std::cerr << line << "\n";
 
     if (explain) {
         for (const ts::TTableQuery& q : search.Explain())

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace tavra {
+class TProjectDatabase;
+}
+
 namespace tavra::cli {
 
 using Args = std::vector<std::string>;  // the arguments after the command name
@@ -13,7 +17,7 @@ inline constexpr int kOk = 0;
 inline constexpr int kError = 1;
 inline constexpr int kUsage = 2;
 
-int CmdDemo(const Args& args);        // demo PROJECT [--objects N]
+int CmdDemo(const Args& args);        // demo PROJECT [--objects N] [--force]
 int CmdData(const Args& args);        // data export|import|show ...
 int CmdRegister(const Args& args);    // register MODULE
 int CmdUnregister(const Args& args);  // unregister MODULE
@@ -23,5 +27,9 @@ int CmdSearch(const Args& args);      // search PROJECT TEMPLATE [FIELD=VALUE ..
 int CmdRights(const Args& args);      // rights PROJECT | rights grant|revoke PROJECT USER
 int CmdGui(const Args& args);         // gui PROJECT
 int CmdScreenshot(const Args& args);  // screenshot PROJECT DIR
+
+// The add-on loads damaged search data as no templates without a word; the commands that load
+// it say so with this line. Empty when the data is whole or the project has none.
+std::string SearchDataDamage(TProjectDatabase& project);
 
 }  // namespace tavra::cli

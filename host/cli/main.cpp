@@ -17,7 +17,10 @@ struct Command {
 const std::map<std::string, Command>& Commands() {
     using namespace tavra::cli;
     static const std::map<std::string, Command> commands = {
-        {"demo", {CmdDemo, "demo PROJECT [--objects N]    write the demo city project"}},
+        {"demo",
+         {CmdDemo,
+          "demo PROJECT [--objects N] [--force]  write the demo city project (over a file that "
+          "is not a demo project only with --force)"}},
         {"data",
          {CmdData,
           "data export [--json] PROJECT FILE | data import PROJECT FILE | data show PROJECT"}},

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <exception>
@@ -21,6 +23,7 @@
 
 #include "host/gui/main_window.h"
 #include "host/gui/map_view.h"
+#include "host/gui/open_project_dialog.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -243,6 +246,22 @@ std::vector<std::string> CaptureAdministration(TMainWindow& window, THostSession
     return written;
 }
 
+void CaptureOpenDialog(TMainWindow& window, THostSession& session, const QString& dir) {
+    TOpenProjectDialog dialog(&window);
+    if (session.HasProject())
+        dialog.setDirectory(QFileInfo(QString::fromStdString(session.Project().Path())).absolutePath());
+    dialog.show();
+    // The folder's files are listed by a thread of the file model: wait for them a little.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) {
+        Settle();
+        QThread::msleep(20);
+    }
+    Save(dialog, QDir(dir).filePath(kOpenDialogPicture));
+    dialog.hide();
+}
+
 std::vector<std::string> WriteScreenshots(TMainWindow& window, THostSession& session,
                                           const std::string& dir) {
     const QString folder = QString::fromStdString(dir);
@@ -257,6 +276,9 @@ std::vector<std::string> WriteScreenshots(TMainWindow& window, THostSession& ses
     Settle();
     for (std::string& path : CaptureAdministration(window, session, folder))
         written.push_back(std::move(path));
+    Settle();
+    CaptureOpenDialog(window, session, folder);
+    written.push_back(QDir(folder).filePath(kOpenDialogPicture).toStdString());
     Settle();
     const QString host = QDir(folder).filePath(kHostPicture);
     Save(window, host);

@@ -18,6 +18,7 @@ inline constexpr char kTemplateEditorPicture[] = "template-editor.png";
 inline constexpr char kUsageEditorPicture[] = "usage-editor.png";
 inline constexpr char kLayerChooserPicture[] = "layer-chooser.png";
 inline constexpr char kSearchInTreePicture[] = "search-in-tree.png";
+inline constexpr char kOpenDialogPicture[] = "open-dialog.png";
 
 // The search window's picture: runs the first search template of the project through its macro
 // ("TemplateSearch1"), types "1" into its first plain edit box and runs Find (with the boxes
@@ -35,8 +36,11 @@ bool CaptureSearchWindow(TMainWindow& window, THostSession& session, const QStri
 std::vector<std::string> CaptureAdministration(TMainWindow& window, THostSession& session,
                                                const QString& dir);
 
-// Shows the window with the whole map, runs CaptureSearchWindow and CaptureAdministration, then
-// writes dir/host.png (creating dir). Returns the files written. Raises EError when a picture
+// The open dialog over the project's folder, as "Открыть проект" shows it: dir/open-dialog.png.
+void CaptureOpenDialog(TMainWindow& window, THostSession& session, const QString& dir);
+
+// Shows the window with the whole map, runs CaptureSearchWindow, CaptureAdministration and
+// CaptureOpenDialog, then writes dir/host.png (creating dir). Returns the files written. Raises EError when a picture
 // cannot be written.
 std::vector<std::string> WriteScreenshots(TMainWindow& window, THostSession& session,
                                           const std::string& dir);

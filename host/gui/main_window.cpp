@@ -2,12 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <set>
@@ -16,6 +16,7 @@
 #include "host/gui/macro_menu_tree.h"
 #include "host/gui/macro_toolbars.h"
 #include "host/gui/map_view.h"
+#include "host/gui/open_project_dialog.h"
 #include "widgets/short_cut_keys.h"
 #include "platform/errors.h"
 
@@ -23,6 +24,11 @@ namespace tavra {
 namespace {
 
 constexpr char kTitle[] = "Tavra";
+// The window's place among the user's settings (the host's own scope).
+constexpr int kSettingsScope = 0;
+constexpr char kGeometryKey[] = "MainWindow\\Geometry";
+constexpr char kNoProjectText[] =
+    "Проект не открыт.\n\nОткройте проект командой «Файл → Открыть проект...» (Ctrl+O).";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -46,7 +52,15 @@ TMainWindow::TMainWindow(ts::ComPtr<THostSession> session, THostAddOns& addOns, 
     setObjectName("tavraMainWindow");
     resize(1024, 720);
     mapView_ = new TMapView(session_, this);
-    setCentralWidget(mapView_);
+    noProjectLabel_ = new QLabel(kNoProjectText, this);
+    noProjectLabel_->setObjectName("noProjectLabel");
+    noProjectLabel_->setAlignment(Qt::AlignCenter);
+    noProjectLabel_->setWordWrap(true);
+    central_ = new QStackedWidget(this);
+    central_->addWidget(mapView_);
+    central_->addWidget(noProjectLabel_);
+    setCentralWidget(central_);
+    RestoreGeometry();
     selectionLabel_ = new QLabel(this);
     statusBar()->addPermanentWidget(selectionLabel_);
     CreateHostMenus();
@@ -93,6 +107,8 @@ void TMainWindow::CreateHostMenus() {
 
     QMenu* view = menuBar()->addMenu("&Вид");
     zoomAllAction_ = view->addAction("&Показать всё", mapView_, &TMapView::ZoomToAll);
+    // The map view keeps it enabled while something is selected.
+    view->addAction(mapView_->ShowSelectionAction());
 }
 
 void TMainWindow::OpenProject(const std::string& path) {
@@ -238,6 +254,7 @@ void TMainWindow::ShowErrorBox(const TReportedError& error) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
+    SaveGeometry();
     // The add-ons close their windows when the project closes; then they let go of the host.
     CloseProject();
     event->accept();
@@ -262,6 +279,26 @@ void TMainWindow::UpdateTitle() {
         title += " — " + QFileInfo(Q(session_->Project().Path())).fileName();
     setWindowTitle(title);
     closeAction_->setEnabled(session_->HasProject());
+    // Without a project the map would be a blank field: say how to open one instead.
+    central_->setCurrentWidget(session_->HasProject() ? static_cast<QWidget*>(mapView_)
+                                                      : noProjectLabel_);
+}
+
+void TMainWindow::RestoreGeometry() {
+    const std::string stored =
+        session_->SettingsStore().Read(session_->UserName(), kSettingsScope, kGeometryKey);
+    // A place that cannot be read leaves the default one.
+    if (!stored.empty()) restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored)));
+}
+
+void TMainWindow::SaveGeometry() {
+    try {
+        session_->SettingsStore().Write(session_->UserName(), kSettingsScope, kGeometryKey,
+                                        saveGeometry().toBase64().toStdString());
+    } catch (const std::exception& e) {
+        // Closing goes on; the place is only not remembered.
+        Report(e.what());
+    }
 }
 
 void TMainWindow::UpdateSelectionState() {
@@ -273,6 +310,15 @@ void TMainWindow::UpdateSelectionState() {
 void TMainWindow::DeleteSelectedObjects() {
     // A copy: every deletion takes the object out of the selection.
     const std::vector<std::string> ids = session_->MapSelection().Ids();
+    if (ids.empty()) return;
+    QMessageBox ask(QMessageBox::Question, kTitle,
+                    ids.size() == 1 ? "Удалить выделенный объект из проекта?"
+                                    : "Удалить выделенные объекты из проекта (" +
+                                          QString::number(ids.size()) + ")?",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName("confirmDeleteBox");
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes) return;
     try {
         for (const std::string& id : ids) session_->DeleteMapObject(id);
     } catch (const ts::EError& e) {
@@ -281,8 +327,7 @@ void TMainWindow::DeleteSelectedObjects() {
 }
 
 void TMainWindow::ChooseAndOpenProject() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Открыть проект", QString(), "Проекты Tavra (*.tavra *.sqlite *.db);;Все файлы (*)");
+    const QString path = ChooseProjectFile(this);
     if (path.isEmpty()) return;
     try {
         OpenProject(path.toStdString());

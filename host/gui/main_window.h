@@ -14,6 +14,7 @@
 #include "host/project/host_session.h"
 
 class QLabel;
+class QStackedWidget;
 
 namespace tavra {
 
@@ -73,14 +74,20 @@ private:
                       std::vector<QAction*>& actions);
     void UpdateTitle();
     void UpdateSelectionState();
+    // Asks first: a deleted object is gone from the project.
     void DeleteSelectedObjects();
     void ChooseAndOpenProject();
+    // The window's size and place, kept in the user's settings.
+    void RestoreGeometry();
+    void SaveGeometry();
     // The host's own errors go where the add-ons' go.
     void Report(const std::string& text);
 
     ts::ComPtr<THostSession> session_;
     THostAddOns& addOns_;
     TMapView* mapView_ = nullptr;
+    QStackedWidget* central_ = nullptr;
+    QLabel* noProjectLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
     QAction* closeAction_ = nullptr;
     QAction* deleteAction_ = nullptr;

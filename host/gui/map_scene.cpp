@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavra {
 namespace {
@@ -64,85 +65,188 @@ bool Hits(const TMapScene::TObject& object, const QPointF& p, double tolerance) 
     return false;
 }
 
+// Takes the objects of the scene's layers whose index boxes meet a rectangle.
+class TRectVisitor final : public TSpatialVisitor {
+public:
+    TRectVisitor(const TMapScene& scene, const QRectF& rect) : scene_(scene), rect_(rect) {}
+
+    TAnswer Node(const TIndexBox& box, int, std::int64_t firstKey, std::int64_t lastKey) override {
+        if (!Meets(box)) return TAnswer::Skip;
+        for (const auto& layer : scene_.Layers())
+            if (layer.Key >= firstKey && layer.Key <= lastKey) return TAnswer::Descend;
+        return TAnswer::Skip;
+    }
+    TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
+        return Meets(box) && scene_.LayerOfKey(layerKey) ? TAnswer::Take : TAnswer::Skip;
+    }
+
+private:
+    bool Meets(const TIndexBox& box) const {
+        return box.Intersects(rect_.left(), rect_.top(), rect_.right(), rect_.bottom());
+    }
+
+    const TMapScene& scene_;
+    QRectF rect_;
+};
+
+// The union of the boxes of the scene's objects; a node of the scene's layers alone is taken
+// whole, so only nodes that mix layers are opened.
+class TExtentVisitor final : public TSpatialVisitor {
+public:
+    explicit TExtentVisitor(const TMapScene& scene) : scene_(scene) {}
+
+    TAnswer Node(const TIndexBox& box, int, std::int64_t firstKey, std::int64_t lastKey) override {
+        bool any = false;
+        for (const auto& layer : scene_.Layers())
+            any = any || (layer.Key >= firstKey && layer.Key <= lastKey);
+        if (!any) return TAnswer::Skip;
+        if (firstKey != lastKey) return TAnswer::Descend;
+        Add(box);
+        return TAnswer::Skip;
+    }
+    TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
+        if (scene_.LayerOfKey(layerKey)) Add(box);
+        return TAnswer::Skip;
+    }
+
+    std::optional<QRectF> Extent() const {
+        if (!found_) return std::nullopt;
+        return QRectF(QPointF(x1_, y1_), QPointF(x2_, y2_));
+    }
+
+private:
+    void Add(const TIndexBox& box) {
+        x1_ = std::min(x1_, box.X1);
+        y1_ = std::min(y1_, box.Y1);
+        x2_ = std::max(x2_, box.X2);
+        y2_ = std::max(y2_, box.Y2);
+        found_ = true;
+    }
+
+    const TMapScene& scene_;
+    bool found_ = false;
+    double x1_ = std::numeric_limits<double>::infinity(), y1_ = x1_;
+    double x2_ = -x1_, y2_ = -x1_;
+};
+
+bool Before(const TMapScene::TObject& a, const TMapScene::TObject& b) {
+    return a.Layer != b.Layer ? a.Layer < b.Layer : a.Id < b.Id;
+}
+
 }  // namespace
 
 TMapScene TMapScene::Load(TProjectDatabase& project, const std::string& mapId) {
     TMapScene scene;
-    // One statement per layer instead of one lookup per object: maps may hold many objects.
-    TSqliteStatement objects = project.Connection().Prepare(
-        "SELECT id, x1, y1, x2, y2, shape FROM tavra_objects WHERE layer_id = ? ORDER BY id");
-    const auto layers = project.MapLayers(mapId);
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        TLayer layer{layers[i].Id, layers[i].Caption, LayerColor(i), {}};
-        objects.Reset();
-        objects.Bind(1, layers[i].Id);
-        while (objects.Step()) {
-            TObject object;
-            object.Id = objects.Text(0);
-            object.Bounds = QRectF(QPointF(objects.Float(1), objects.Float(2)),
-                                   QPointF(objects.Float(3), objects.Float(4)))
-                                .normalized();
-            if (!objects.IsNull(5)) object.Shape = ParseWkt(objects.TextView(5));
-            object.Path = MakePath(object);
-            layer.Objects.push_back(std::move(object));
-        }
+    scene.project_ = &project;
+    scene.mapId_ = mapId;
+    // Every frame walks the index pages of what is visible again: they stay in memory (a
+    // bounded cache, whatever the size of the project).
+    project.Connection().Exec("PRAGMA cache_size = -32768");
+    auto layers = project.Connection().Prepare(
+        "SELECT rowid, id, caption FROM tavra_layers WHERE map_id = ? ORDER BY sort_order, id");
+    // A sample of the layer's boxes tells how much of a pixel its objects cover when a node
+    // of many of them is drawn as one.
+    auto area = project.Connection().Prepare(
+        "SELECT avg(abs((x2 - x1) * (y2 - y1))) FROM "
+        "(SELECT x1, y1, x2, y2 FROM tavra_objects WHERE layer_id = ? LIMIT 256)");
+    layers.Bind(1, mapId);
+    while (layers.Step()) {
+        TLayer layer{layers.Text(1), layers.Text(2), LayerColor(scene.layers_.size()),
+                     layers.Int(0), 0};
+        area.Reset();
+        area.Bind(1, layer.Id);
+        if (area.Step() && !area.IsNull(0)) layer.TypicalArea = area.Float(0);
         scene.layers_.push_back(std::move(layer));
     }
     return scene;
 }
 
 std::size_t TMapScene::ObjectCount() const {
-    std::size_t count = 0;
-    for (const TLayer& layer : layers_) count += layer.Objects.size();
-    return count;
+    if (!project_) return 0;
+    auto s = project_->Connection().Prepare(
+        "SELECT count(*) FROM tavra_objects WHERE layer_id IN "
+        "(SELECT id FROM tavra_layers WHERE map_id = ?)");
+    s.Bind(1, mapId_);
+    return s.Step() ? static_cast<std::size_t>(s.Int(0)) : 0;
 }
 
-QRectF TMapScene::Extent() const {
-    QRectF extent;
-    bool first = true;
-    for (const TLayer& layer : layers_) {
-        for (const TObject& object : layer.Objects) {
-            // united() skips null rectangles, and a point's box is one.
-            const QRectF& b = object.Bounds;
-            if (first) {
-                extent = b;
-                first = false;
-                continue;
-            }
-            extent.setLeft(std::min(extent.left(), b.left()));
-            extent.setTop(std::min(extent.top(), b.top()));
-            extent.setRight(std::max(extent.right(), b.right()));
-            extent.setBottom(std::max(extent.bottom(), b.bottom()));
-        }
+std::optional<QRectF> TMapScene::Extent() const {
+    if (!extent_) {
+        TExtentVisitor visitor(*this);
+        Walk(visitor, [](TObject&&) {});
+        extent_ = visitor.Extent();
     }
-    return extent;
+    return *extent_;
 }
 
-const TMapScene::TObject* TMapScene::Find(const std::string& objectId) const {
-    for (const TLayer& layer : layers_)
-        for (const TObject& object : layer.Objects)
-            if (object.Id == objectId) return &object;
-    return nullptr;
+std::optional<TMapScene::TObject> TMapScene::Find(const std::string& objectId,
+                                                  bool withShape) const {
+    if (!project_) return std::nullopt;
+    auto s = project_->Connection().Prepare(
+        "SELECT id, layer_id, x1, y1, x2, y2, shape FROM tavra_objects WHERE id = ?");
+    s.Bind(1, objectId);
+    if (!s.Step()) return std::nullopt;
+    return MakeObject(s, withShape);
 }
 
-bool TMapScene::Remove(const std::string& objectId) {
-    for (TLayer& layer : layers_) {
-        const auto it = std::find_if(layer.Objects.begin(), layer.Objects.end(),
-                                     [&](const TObject& o) { return o.Id == objectId; });
-        if (it != layer.Objects.end()) {
-            layer.Objects.erase(it);
-            return true;
-        }
-    }
-    return false;
+std::vector<TMapScene::TObject> TMapScene::ObjectsIn(const QRectF& rect) const {
+    const QRectF r = rect.normalized();
+    std::vector<TObject> objects;
+    TRectVisitor visitor(*this, r);
+    Walk(visitor, [&](TObject&& object) {
+        // The index's boxes are rounded outwards; the project's own numbers decide.
+        const QRectF& b = object.Bounds;
+        if (b.left() <= r.right() && r.left() <= b.right() && b.top() <= r.bottom() &&
+            r.top() <= b.bottom())
+            objects.push_back(std::move(object));
+    });
+    std::sort(objects.begin(), objects.end(), Before);
+    return objects;
 }
 
-const TMapScene::TObject* TMapScene::ObjectAt(const QPointF& point, double tolerance) const {
-    // Top to bottom: the first layer is on top, and within a layer the last drawn.
-    for (const TLayer& layer : layers_)
-        for (auto it = layer.Objects.rbegin(); it != layer.Objects.rend(); ++it)
-            if (Hits(*it, point, tolerance)) return &*it;
-    return nullptr;
+std::optional<TMapScene::TObject> TMapScene::ObjectAt(const QPointF& point,
+                                                      double tolerance) const {
+    const QRectF around(point - QPointF(tolerance, tolerance),
+                        point + QPointF(tolerance, tolerance));
+    std::optional<TObject> best;
+    // Top to bottom: the first layer is on top, and within a layer the last drawn (ID order).
+    for (TObject& object : ObjectsIn(around))
+        if (Hits(object, point, tolerance) &&
+            (!best || object.Layer < best->Layer ||
+             (object.Layer == best->Layer && object.Id > best->Id)))
+            best = std::move(object);
+    return best;
+}
+
+void TMapScene::Walk(TSpatialVisitor& visitor,
+                     const std::function<void(TObject&& object)>& take) const {
+    if (!project_ || layers_.empty()) return;
+    WalkSpatialIndex(project_->Connection(), visitor, [&](const TSqliteStatement& row) {
+        if (auto object = MakeObject(row)) take(std::move(*object));
+    });
+}
+
+std::optional<std::size_t> TMapScene::LayerOfKey(std::int64_t key) const {
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].Key == key) return i;
+    return std::nullopt;
+}
+
+std::optional<TMapScene::TObject> TMapScene::MakeObject(const TSqliteStatement& row,
+                                                        bool withShape) const {
+    const std::string_view layerId = row.TextView(1);
+    std::size_t layer = 0;
+    while (layer < layers_.size() && layers_[layer].Id != layerId) ++layer;
+    if (layer == layers_.size()) return std::nullopt;
+    TObject object;
+    object.Id = row.Text(0);
+    object.Layer = layer;
+    object.Bounds =
+        QRectF(QPointF(row.Float(2), row.Float(3)), QPointF(row.Float(4), row.Float(5)))
+            .normalized();
+    if (withShape && !row.IsNull(6)) object.Shape = ParseWkt(row.TextView(6));
+    object.Path = MakePath(object);
+    return object;
 }
 
 QColor TMapScene::LayerColor(std::size_t index) {

@@ -1,7 +1,9 @@
 #include "host/gui/map_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -13,37 +15,11 @@ namespace tavra {
 namespace {
 
 constexpr double kPickPixels = 4;     // how near a line or point a click must be
-constexpr double kPointRadius = 3.5;  // point objects' marker, in pixels
 constexpr double kZoomStep = 1.25;    // per wheel notch
 constexpr double kMargin = 0.05;      // around the whole map
-
-// Degenerate boxes (points, straight lines) still overlap what they touch.
-bool Overlaps(const QRectF& a, const QRectF& b) {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
-           b.top() <= a.bottom();
-}
-
-void DrawObject(QPainter& painter, const QTransform& transform, const TMapScene::TObject& object,
-                const QPen& pen, const QBrush& fill) {
-    painter.setPen(pen);
-    if (object.Shape && object.Shape->Kind == TWktShape::TKind::Point) {
-        painter.resetTransform();
-        painter.setBrush(pen.color());
-        painter.drawEllipse(transform.map(object.Shape->Parts.front().front()), kPointRadius,
-                            kPointRadius);
-        return;
-    }
-    painter.setTransform(transform);
-    const bool line = object.Shape && object.Shape->Kind == TWktShape::TKind::LineString;
-    if (line) {
-        // A line has no area to show its colour in, so it gets a wider stroke.
-        QPen wide = pen;
-        wide.setWidthF(pen.widthF() + 1);
-        painter.setPen(wide);
-    }
-    painter.setBrush(line ? QBrush(Qt::NoBrush) : fill);
-    painter.drawPath(object.Path);
-}
+constexpr double kLocateGrowth = 3;   // a located object fills a third of the view at most
+// Beyond this many selected objects, the highlight shows their boxes without reading shapes.
+constexpr std::size_t kShapedSelection = 20000;
 
 }  // namespace
 
@@ -52,9 +28,19 @@ TMapView::TMapView(ts::ComPtr<THostSession> session, QWidget* parent)
     setObjectName("mapView");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    showSelectionAction_ = new QAction("Показать &выделенные", this);
+    showSelectionAction_->setObjectName("showSelectionAction");
+    showSelectionAction_->setStatusTip("Показать на карте выделенные объекты");
+    connect(showSelectionAction_, &QAction::triggered, this, [this] {
+        if (ShowSelection()) return;
+        // Selected objects of another map only.
+        QStatusTipEvent tip("Выделенных объектов на этой карте нет");
+        QApplication::sendEvent(window(), &tip);
+    });
     session_->AddListener(this);
     Reload();
     ZoomToAll();
+    UpdateActions();
 }
 
 TMapView::~TMapView() { session_->RemoveListener(this); }
@@ -69,12 +55,25 @@ void TMapView::Reload() {
                                               ts::TGvShortName::From(e.Message()));
         }
     }
+    MapChanged();
+}
+
+void TMapView::MapChanged() {
+    pictureValid_ = false;
+    selectedValid_ = false;
+    selected_.clear();
     update();
 }
 
+void TMapView::UpdateActions() {
+    showSelectionAction_->setEnabled(session_->HasProject() &&
+                                     !session_->MapSelection().Ids().empty());
+}
+
 void TMapView::ZoomToAll() {
-    if (scene_.ObjectCount() == 0) return ShowRect(QRectF(0, 0, 1, 1));
-    const QRectF extent = scene_.Extent();
+    const auto found = scene_.Extent();
+    if (!found) return ShowRect(QRectF(0, 0, 1, 1));
+    const QRectF extent = *found;
     // A map of one point has no size to take a margin of; ShowRect gives it one.
     const double margin = std::max(extent.width(), extent.height()) * kMargin;
     ShowRect(extent.adjusted(-margin, -margin, margin, margin));
@@ -82,7 +81,7 @@ void TMapView::ZoomToAll() {
 
 void TMapView::ShowRect(const QRectF& rect) {
     QRectF r = rect.normalized();
-    const QRectF extent = scene_.Extent();
+    const QRectF extent = scene_.Extent().value_or(QRectF());
     double least = std::max(extent.width(), extent.height()) / 1000;
     if (!(least > 0)) least = 1;
     if (r.width() < least && r.height() < least) {
@@ -92,6 +91,32 @@ void TMapView::ShowRect(const QRectF& rect) {
     }
     shown_ = r;
     update();
+}
+
+void TMapView::Locate(const QRectF& rect) {
+    const QRectF r = rect.normalized();
+    const QRectF extent = scene_.Extent().value_or(QRectF());
+    double least = std::max(extent.width(), extent.height()) / 200;
+    if (!(least > 0)) least = 1;
+    const double w = std::max(r.width() * kLocateGrowth, least);
+    const double h = std::max(r.height() * kLocateGrowth, least);
+    QRectF shown(0, 0, w, h);
+    shown.moveCenter(r.center());
+    ShowRect(shown);
+}
+
+bool TMapView::ShowSelection() {
+    const auto& selected = SelectedObjects();
+    if (selected.empty()) return false;
+    QRectF all = selected.front().Bounds;
+    for (const auto& object : selected) {
+        // united() would skip a point's box, which is null.
+        const QRectF& b = object.Bounds;
+        all.setCoords(std::min(all.left(), b.left()), std::min(all.top(), b.top()),
+                      std::max(all.right(), b.right()), std::max(all.bottom(), b.bottom()));
+    }
+    Locate(all);
+    return true;
 }
 
 double TMapView::Scale() const {
@@ -129,34 +154,80 @@ QSize TMapView::sizeHint() const { return QSize(800, 600); }
 
 void TMapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform transform = MapTransform();
     const QRectF visible = VisibleRect();
-
-    // The first layer is on top, so it is drawn last.
-    for (auto layer = scene_.Layers().rbegin(); layer != scene_.Layers().rend(); ++layer) {
-        QPen pen(layer->Color.darker(140));
-        pen.setCosmetic(true);
-        pen.setWidthF(1.5);
-        QColor fill = layer->Color;
-        fill.setAlpha(90);
-        for (const auto& object : layer->Objects)
-            if (Overlaps(object.Bounds, visible))
-                DrawObject(painter, transform, object, pen, QBrush(fill));
+    const double scale = Scale();
+    const QPointF origin(visible.left(), visible.bottom());
+    // Exact: QPointF's own comparison is fuzzy, and a pan of a pixel deep down is a tiny one.
+    if (!pictureValid_ || picture_.size() != size() || pictureOrigin_.x() != origin.x() ||
+        pictureOrigin_.y() != origin.y() || pictureScale_ != scale) {
+        if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_RGB32);
+        try {
+            renderer_.Render(scene_, picture_, origin, scale);
+        } catch (const ts::EError& e) {
+            session_->ErrorLog()->ReportError(ts::TGvShortName::From("Tavra"),
+                                              ts::TGvShortName::From(e.Message()));
+        }
+        pictureOrigin_ = origin;
+        pictureScale_ = scale;
+        pictureValid_ = true;
     }
+    if (session_->MapSelection().Ids().empty()) {
+        painter.drawImage(0, 0, picture_);
+        return;
+    }
+    // The selection goes over a copy: the map stays as it is for the next change of selection.
+    QImage frame = picture_.copy();
+    DrawSelection(frame, origin, scale);
+    painter.drawImage(0, 0, frame);
+}
 
-    const TMapSelection& selection = session_->MapSelection();
-    if (selection.Ids().empty()) return;
+const std::vector<TMapScene::TObject>& TMapView::SelectedObjects() {
+    if (selectedValid_) return selected_;
+    selected_.clear();
+    const auto& ids = session_->MapSelection().Ids();
+    const bool shapes = ids.size() <= kShapedSelection;
+    try {
+        for (const std::string& id : ids)
+            if (auto object = scene_.Find(id, shapes)) selected_.push_back(std::move(*object));
+    } catch (const ts::EError& e) {
+        session_->ErrorLog()->ReportError(ts::TGvShortName::From("Tavra"),
+                                          ts::TGvShortName::From(e.Message()));
+    }
+    selectedValid_ = true;
+    return selected_;
+}
+
+void TMapView::DrawSelection(QImage& image, const QPointF& origin, double scale) {
     QPen pen(HighlightColor());
     pen.setCosmetic(true);
     pen.setWidthF(3);
     QColor fill = HighlightColor();
     fill.setAlpha(70);
-    for (const auto& layer : scene_.Layers())
-        for (const auto& object : layer.Objects)
-            if (selection.Contains(object.Id) && Overlaps(object.Bounds, visible))
-                DrawObject(painter, transform, object, pen, QBrush(fill));
+    const QTransform transform = TMapRenderer::Transform(origin, scale);
+    const double reach = (TMapRenderer::kPointRadius + 3) / scale;
+    const QRectF visible = VisibleRect().adjusted(-reach, -reach, reach, reach);
+    const QRgb highlight = HighlightColor().rgb();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& object : SelectedObjects()) {
+        const QRectF& b = object.Bounds;
+        if (b.left() > visible.right() || b.right() < visible.left() ||
+            b.top() > visible.bottom() || b.bottom() < visible.top())
+            continue;
+        const bool point = b.width() == 0 && b.height() == 0;
+        if (point || std::max(b.width(), b.height()) * scale >= 2) {
+            TMapRenderer::DrawObject(painter, transform, object, pen, QBrush(fill));
+            continue;
+        }
+        // Smaller than a pixel or two: the pixels it lies in.
+        const QPointF a = transform.map(QPointF(b.left(), b.bottom()));
+        const int x0 = std::max(0, static_cast<int>(std::floor(a.x())));
+        const int y0 = std::max(0, static_cast<int>(std::floor(a.y())));
+        const int x1 = std::min(image.width() - 1, x0 + 1);
+        const int y1 = std::min(image.height() - 1, y0 + 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = highlight;
+    }
 }
 
 void TMapView::mousePressEvent(QMouseEvent* event) {
@@ -199,8 +270,14 @@ void TMapView::wheelEvent(QWheelEvent* event) {
 
 void TMapView::ClickAt(const QPointF& position, Qt::KeyboardModifiers modifiers) {
     if (!session_->HasProject()) return;
-    const TMapScene::TObject* object =
-        scene_.ObjectAt(WidgetToMap(position), kPickPixels / Scale());
+    std::optional<TMapScene::TObject> object;
+    try {
+        object = scene_.ObjectAt(WidgetToMap(position), kPickPixels / Scale());
+    } catch (const ts::EError& e) {
+        session_->ErrorLog()->ReportError(ts::TGvShortName::From("Tavra"),
+                                          ts::TGvShortName::From(e.Message()));
+        return;
+    }
     TMapSelection& selection = session_->MapSelection();
     if (modifiers & Qt::ControlModifier) {
         if (!object) return;
@@ -218,11 +295,13 @@ void TMapView::ClickAt(const QPointF& position, Qt::KeyboardModifiers modifiers)
 void TMapView::ProjectOpened() {
     Reload();
     ZoomToAll();
+    UpdateActions();
 }
 
 void TMapView::ProjectClosing() {
     scene_ = TMapScene();
-    update();
+    MapChanged();
+    showSelectionAction_->setEnabled(false);
 }
 
 void TMapView::ActiveMapChanged(const std::string&) {
@@ -230,14 +309,26 @@ void TMapView::ActiveMapChanged(const std::string&) {
     ZoomToAll();
 }
 
-void TMapView::MapObjectDeleted(const TMapObjectRecord& object) {
-    if (scene_.Remove(object.Id)) update();
+void TMapView::MapObjectDeleted(const TMapObjectRecord&) {
+    // The project's index has already let the object go.
+    scene_.Refresh();
+    MapChanged();
 }
 
-void TMapView::RectShown(const ts::TavraRect& rect, int) {
-    ShowRect(QRectF(QPointF(rect.X1, rect.Y1), QPointF(rect.X2, rect.Y2)));
+void TMapView::RectShown(const ts::TavraRect& rect, int mode) {
+    const QRectF r(QPointF(rect.X1, rect.Y1), QPointF(rect.X2, rect.Y2));
+    // Mode 1 shows an object: with room around it, so that it can be seen where it lies.
+    if (mode == 1)
+        Locate(r);
+    else
+        ShowRect(r);
 }
 
-void TMapView::SelectionChanged(const std::vector<std::string>&) { update(); }
+void TMapView::SelectionChanged(const std::vector<std::string>&) {
+    selectedValid_ = false;
+    selected_.clear();
+    UpdateActions();
+    update();
+}
 
 }  // namespace tavra

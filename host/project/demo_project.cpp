@@ -1,12 +1,20 @@
 #include "host/project/demo_project.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -698,7 +706,8 @@ void TDemoWriter::WriteSearchData() {
 
     auto address = std::make_unique<TSearchTemplate>();
     address->Name = "Адрес здания";
-    address->ShortCut = 0x4000 | 'A';
+    // Ctrl+Shift: Ctrl with a letter alone is the desktop's (Ctrl+A selects all).
+    address->ShortCut = 0x4000 | 0x2000 | 'A';
     address->MenuPath = "&Поиск\\По &адресу";
     address->ToolbarName = "Поиск по шаблону";
     address->Icon = Icon([](int x, int y) -> std::uint32_t {
@@ -764,14 +773,65 @@ void TDemoWriter::WriteSearchData() {
     project_.WriteStream(kSearchDataStreamName, image.Bytes());
 }
 
+// The temporary project being written, removed when the process is stopped by a signal; a
+// signal handler may only use what it finds ready in plain memory.
+char gPartPath[4096];
+volatile std::sig_atomic_t gPartSet = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPreviousActions[std::size(kStopSignals)];
+
+extern "C" void RemovePartAndStop(int signal) {
+    if (gPartSet) unlink(gPartPath);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (kStopSignals[i] == signal) sigaction(signal, &gPreviousActions[i], nullptr);
+    raise(signal);
+}
+
+// While it lives, Ctrl+C or a kill removes the temporary before the process stops. Only a
+// SIGKILL can still leave one behind, under a name no other run uses.
+class TPartFileGuard {
+public:
+    explicit TPartFileGuard(const std::string& part) {
+        if (part.size() >= sizeof gPartPath) return;
+        std::copy(part.begin(), part.end(), gPartPath);
+        gPartPath[part.size()] = '\0';
+        gPartSet = 1;
+        struct sigaction action {};
+        action.sa_handler = RemovePartAndStop;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &action, &gPreviousActions[i]);
+    }
+    ~TPartFileGuard() {
+        if (!gPartSet) return;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
+        gPartSet = 0;
+    }
+    TPartFileGuard(const TPartFileGuard&) = delete;
+    TPartFileGuard& operator=(const TPartFileGuard&) = delete;
+};
+
+void RemovePart(const std::string& part) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(part + suffix, ec);
+}
+
 }  // namespace
 
 TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
     if (buildingCount < 1 || buildingCount > kMaxDemoBuildings)
         throw ts::EError("The demo project takes 1 to " + std::to_string(kMaxDemoBuildings) +
                          " buildings, not " + std::to_string(buildingCount));
-    const std::string part = path + ".part";
-    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(part + suffix);
+    // A name of its own beside the target: two runs on one path never share it, and no file
+    // of the user's is ever taken for it.
+    std::string part = path + ".XXXXXX.part";
+    const int fd = mkstemps(part.data(), 5);
+    if (fd < 0) throw ts::EError("Cannot write " + path + ": " + std::string(std::strerror(errno)));
+    close(fd);
+    // SQLite makes the project itself; the name stays reserved only for this instant.
+    unlink(part.c_str());
+    const TPartFileGuard guard(part);
     TDemoSummary summary;
     try {
         auto project = TProjectDatabase::Create(part);
@@ -779,13 +839,34 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
         project->Connection().Exec(
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
         summary = TDemoWriter(*project, buildingCount).Write();
+        project.reset();
+        std::filesystem::rename(part, path);
     } catch (...) {
-        std::filesystem::remove(part);
+        RemovePart(part);
         throw;
     }
-    std::filesystem::rename(part, path);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    // Left by an earlier project of this name; they would be applied to the new file.
+    std::error_code ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix, ec);
     return summary;
+}
+
+bool IsDemoProject(const std::string& path) {
+    // Only read: opening it as a project could bring an older one up to date, and a file that
+    // turns out to be the user's must stay as it was.
+    try {
+        TSqliteConnection connection(path, TSqliteConnection::Mode::ReadExisting);
+        auto layers = connection.Prepare(
+            "SELECT m.id, l.id FROM tavra_maps m LEFT JOIN tavra_layers l ON l.map_id = m.id "
+            "ORDER BY m.id, l.id");
+        std::string layout;
+        while (layers.Step()) layout += layers.Text(0) + ":" + layers.Text(1) + ";";
+        return layout ==
+               "CITY:BUILDINGS;CITY:GREENERY;CITY:PARCELS;CITY:ROADS;UTILITIES:WATER;";
+    } catch (const ts::EError&) {
+        return false;
+    }
 }
 
 }  // namespace tavra

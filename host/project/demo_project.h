@@ -19,9 +19,15 @@ struct TDemoSummary {
     int Streets = 0;   // rows of the streets lookup table
 };
 
-// Writes the project to path, replacing any file there (the new file is built beside it and
-// renamed, so a failure leaves the old file). The data is the same on every run for the same
-// buildingCount, except that the user who runs it is made a database administrator.
+// Writes the project to path, replacing any file there (the new file is built beside it under a
+// unique name ending in ".part" and renamed, so a failure leaves the old file). The data is the
+// same on every run for the same buildingCount, except that the user who runs it is made a
+// database administrator.
 TDemoSummary WriteDemoProject(const std::string& path, int buildingCount = kDefaultDemoBuildings);
+
+// A file this function's projects can safely replace: a Tavra project whose maps and layers are
+// exactly the demo's (map CITY with BUILDINGS, ROADS, PARCELS and GREENERY, map UTILITIES with
+// WATER), whatever its objects and search data.
+bool IsDemoProject(const std::string& path);
 
 }  // namespace tavra

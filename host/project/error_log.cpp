@@ -3,13 +3,17 @@
 namespace tavra {
 
 ts::HRESULT TErrorLog::ReportError(const ts::TGvShortName& source, const ts::TGvShortName& text) {
+    ReportHostError(source.Str(), text.Str());
+    return ts::S_OK;
+}
+
+void TErrorLog::ReportHostError(const std::string& source, const std::string& text) {
     try {
-        reported_.push_back({source.Str(), text.Str()});
+        reported_.push_back({source, text});
         if (sink_) sink_(reported_.back());
     } catch (...) {
-        // A sink that fails must not turn the add-on's report into a second error.
+        // A sink that fails must not turn the report into a second error.
     }
-    return ts::S_OK;
 }
 
 ts::HRESULT TErrorLog::GetLastError(ts::TGvShortName& source, ts::TGvShortName& text) {

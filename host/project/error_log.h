@@ -29,6 +29,8 @@ public:
     void SetSink(TErrorSink sink) { sink_ = std::move(sink); }
     // Called by the host wherever a framework call fails.
     void RecordFailure(const std::string& source, const std::string& text);
+    // The host's own report, kept and shown as an add-on's is, at its full length.
+    void ReportHostError(const std::string& source, const std::string& text);
 
     const std::vector<TReportedError>& Reported() const { return reported_; }
     const TReportedError& LastFailure() const { return lastFailure_; }

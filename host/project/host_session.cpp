@@ -29,7 +29,10 @@ THostSession::THostSession(TOptions options)
       errorLog_(ts::MakeCom<TErrorLog>()),
       selection_([this] {
           Notify([this](TSessionListener& l) { l.SelectionChanged(selection_.Ids()); });
-      }) {}
+      }) {
+    settings_.SetNotice(
+        [log = errorLog_.Get()](const std::string& message) { log->ReportHostError("Tavra", message); });
+}
 
 THostSession::~THostSession() = default;
 

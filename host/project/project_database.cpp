@@ -2,6 +2,7 @@
 
 #include "host/project/data_type_codes.h"
 #include "host/project/project_schema.h"
+#include "host/project/spatial_index.h"
 #include "host/project/sqlite_transaction.h"
 #include "host/project/upper_function.h"
 #include "platform/errors.h"
@@ -53,6 +54,8 @@ std::unique_ptr<TProjectDatabase> TProjectDatabase::Open(const std::string& path
     auto connection =
         std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::OpenExisting);
     CheckProjectSchema(*connection);
+    // An older project gets its map index now, once.
+    EnsureSpatialIndex(*connection);
     return std::unique_ptr<TProjectDatabase>(new TProjectDatabase(std::move(connection)));
 }
 
@@ -113,7 +116,8 @@ std::optional<TSemTableRecord> TProjectDatabase::FindSemTable(const std::string&
 std::vector<std::string> TProjectDatabase::TableNames() {
     auto s = connection_->Prepare(
         "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
-        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' ORDER BY name COLLATE NOCASE, name");
+        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' AND name NOT LIKE 'tavra^_objects^_rtree%' "
+        "ESCAPE '^' ORDER BY name COLLATE NOCASE, name");
     std::vector<std::string> names;
     while (s.Step()) names.push_back(s.Text(0));
     return names;

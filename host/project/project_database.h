@@ -36,7 +36,8 @@ public:
     std::vector<TSemTableRecord> LayerTables(const std::string& layerId);
     std::optional<TSemTableRecord> FindSemTable(const std::string& tableId);
 
-    // Tables and views of the database, host tables included, by name without regard to case.
+    // Tables and views of the database, host tables included (not the map index's), by name
+    // without regard to case.
     std::vector<std::string> TableNames();
     // The stored name of a table or view, matched without regard to letter case; none if absent.
     std::optional<std::string> FindTableName(const std::string& name);

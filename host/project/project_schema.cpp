@@ -1,5 +1,8 @@
 #include "host/project/project_schema.h"
 
+#include <cstdint>
+
+#include "host/project/spatial_index.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -69,6 +72,7 @@ CREATE TABLE tavra_table_list (
 
 void CreateProjectSchema(TSqliteConnection& connection) {
     connection.Exec(kSchemaSql);
+    CreateSpatialIndex(connection);
     connection.Exec("INSERT INTO tavra_schema(version) VALUES (" + std::to_string(kSchemaVersion) +
                     ")");
 }
@@ -81,6 +85,11 @@ void CheckProjectSchema(TSqliteConnection& connection) {
     if (sqlite3_prepare_v2(connection.Handle(), sql, -1, &raw, nullptr) != SQLITE_OK) {
         const int code = sqlite3_errcode(connection.Handle()) & 0xFF;
         if (code == SQLITE_NOTADB) throw ts::EError(prefix + "not an SQLite database");
+        // Another program holds the file; it may well be a project.
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw ts::EError("Cannot open " + connection.Path() +
+                             ": the project is locked by another program (" +
+                             connection.ErrorText() + ")");
         throw ts::EError(prefix + connection.ErrorText());
     }
     TSqliteStatement find(connection.Handle(), raw);
@@ -94,7 +103,8 @@ void CheckProjectSchema(TSqliteConnection& connection) {
         }
     }
     auto version = connection.Prepare("SELECT max(version) FROM tavra_schema");
-    const int found = version.Step() && !version.IsNull(0) ? static_cast<int>(version.Int(0)) : 0;
+    // All 64 bits: a version past int must not wrap into one this host reads.
+    const std::int64_t found = version.Step() && !version.IsNull(0) ? version.Int(0) : 0;
     if (found < 1) throw ts::EError(prefix + "tavra_schema holds no version");
     if (found > kSchemaVersion)
         throw ts::EError(connection.Path() + " was written by a newer Tavra host (schema " +

@@ -6,9 +6,11 @@
 
 namespace tavra {
 
-inline constexpr int kSchemaVersion = 1;
+// 2: the spatial index of the map objects (a project of version 1 gets it when opened).
+inline constexpr int kSchemaVersion = 2;
 
-// Creates the host tables in an empty database and records the schema version.
+// Creates the host tables and the spatial index in an empty database and records the schema
+// version.
 void CreateProjectSchema(TSqliteConnection& connection);
 
 // Raises EError with one line naming the file when it is not an SQLite database, lacks a host

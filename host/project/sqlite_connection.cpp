@@ -9,10 +9,20 @@ namespace tavra {
 TSqliteConnection::TSqliteConnection(const std::string& path, Mode mode) : path_(path) {
     if (mode == Mode::CreateNew && std::filesystem::exists(path))
         throw ts::EError("Cannot create " + path + ": the file exists");
-    if (mode == Mode::OpenExisting && !std::filesystem::is_regular_file(path))
-        throw ts::EError("Cannot open " + path + ": no such file");
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                      (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
+    if (mode != Mode::CreateNew) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status))
+            throw ts::EError("Cannot open " + path + ": it is a folder, not a project file");
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            throw ts::EError("Cannot open " + path + ": it is not a regular file");
+        if (!std::filesystem::is_regular_file(status))
+            throw ts::EError("Cannot open " + path + ": no such file");
+    }
+    const int flags =
+        SQLITE_OPEN_NOMUTEX | (mode == Mode::ReadExisting ? SQLITE_OPEN_READONLY
+                                                          : SQLITE_OPEN_READWRITE) |
+        (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -13,7 +13,8 @@ namespace tavra {
 
 class TSqliteConnection {
 public:
-    enum class Mode { OpenExisting, CreateNew };
+    // ReadExisting never writes to the file: for looking at one that may not be ours to change.
+    enum class Mode { OpenExisting, CreateNew, ReadExisting };
 
     // Raises EError naming the path when the file cannot be opened (or, with CreateNew,
     // created). CreateNew never overwrites: an existing file is an error.

@@ -73,7 +73,7 @@ TTemplateSearchForm::TTemplateSearchForm(QWidget* owner)
     : TDllForm(owner),
       foundObjects_(std::make_unique<TMapObjectLinkList>()),
       lookupCache_(std::make_unique<TLookupCache>()) {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    setWindowFlags(WindowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Поиск"));

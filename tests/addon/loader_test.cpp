@@ -2,11 +2,19 @@
 // module fixtures.
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string_view>
 
 #include "host/addons/addon_loader.h"
 #include "platform/errors.h"
@@ -206,6 +214,122 @@ TEST_F(LoaderTest, TheLibraryStaysWhileAnyObjectItMadeLives) {
     dlclose(handle);
     dlclose(handle);
     EXPECT_FALSE(LoadedModule::IsLoaded());
+}
+
+std::vector<char> ModuleBytes() {
+    std::ifstream in(TS_MODULE_PATH, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+}
+
+// Where the module's loadable segments end in the file: cuts before it are what a half-copied
+// or half-downloaded module looks like to dlopen.
+std::uint64_t LoadedPartEnd(const std::vector<char>& module) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, module.data(), sizeof header);
+    std::uint64_t end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, module.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) end = std::max(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+std::string RegexEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (std::string_view("\\.^$|()[]*+?{}").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The module is opened in a child process: on a crash inside dlopen the case fails instead of
+// the whole run. The child prints the refusal and exits normally.
+void OpenInChild(const std::string& path) {
+    try {
+        TModuleLibrary::Open(path);
+        std::fprintf(stderr, "opened\n");
+    } catch (const EError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST_F(LoaderTest, ACutOrForeignModuleIsRefusedWithItsReasonBeforeDlopenCanCrash) {
+    const std::vector<char> module = ModuleBytes();
+    const std::uint64_t loaded = LoadedPartEnd(module);
+    ASSERT_GT(loaded, 8192u);
+    const auto cut = [&](std::uint64_t size) {
+        return std::vector<char>(module.begin(), module.begin() + static_cast<long>(size));
+    };
+    const auto changed = [&](std::size_t offset, std::vector<char> bytes) {
+        std::vector<char> copy = module;
+        std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<long>(offset));
+        return copy;
+    };
+    const auto pastEnd = [](std::uint64_t size) {
+        return "segment [0-9]+ ends past the end of the file \\(" + std::to_string(size) +
+               " bytes\\)";
+    };
+    const struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        std::string reason;  // a regular expression
+    } cases[] = {
+        {"empty", {}, RegexEscaped("the file is too short for an ELF header (0 bytes)")},
+        {"cut in the header", cut(40),
+         RegexEscaped("the file is too short for an ELF header (40 bytes)")},
+        {"cut in the program headers", cut(100),
+         RegexEscaped("its program headers end past the end of the file (100 bytes)")},
+        {"first kilobyte", cut(1000), pastEnd(1000)},
+        {"first page", cut(4096), pastEnd(4096)},
+        {"half", cut(loaded / 2), pastEnd(loaded / 2)},
+        {"one byte short", cut(loaded - 1), pastEnd(loaded - 1)},
+        {"text",
+         {'n', 'o', 't', 'e', 's', ' ', 'o', 'f', ' ', 'a', ' ', 'u', 's', 'e', 'r', '\n'},
+         "it is no ELF file"},
+        {"32-bit", changed(EI_CLASS, {ELFCLASS32}), "it is not a 64-bit ELF file"},
+        {"big-endian", changed(EI_DATA, {ELFDATA2MSB}), "it is not a little-endian ELF file"},
+        {"other processor", changed(offsetof(Elf64_Ehdr, e_machine), {EM_ARM, 0}),
+         RegexEscaped("it is built for another processor (ELF machine 40)")},
+        {"program", changed(offsetof(Elf64_Ehdr, e_type), {ET_EXEC, 0}),
+         "it is not a shared object"},
+    };
+    const std::string path = (dir_ / "damaged.so").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        // A child of the threadsafe death test style runs in a folder of its own: only the file
+        // name is known.
+        EXPECT_EXIT(OpenInChild(path), testing::ExitedWithCode(0),
+                    "\"[^\"]*/damaged\\.so\" is not a loadable shared object: " + c.reason + "\n$");
+    }
+    // Cut after the loaded part, only what no loader reads is missing.
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(module.data(), static_cast<std::streamsize>(loaded));
+    EXPECT_EXIT(OpenInChild(path), testing::ExitedWithCode(0), "\nopened\n$|^opened\n$");
+}
+
+TEST_F(LoaderTest, ARegisteredModuleDamagedLaterIsLeftOutWithItsReason) {
+    const std::vector<char> module = ModuleBytes();
+    const std::string path = (dir_ / "copy.so").string();
+    std::ofstream(path, std::ios::binary).write(module.data(), 1000);
+    AddAddOnKey(kOtherId, "1");
+    AddServer(kOtherId, path);
+    EXPECT_EXIT(
+        {
+            const auto result = TAddOnLoader().LoadActive();
+            for (const auto& error : result.Errors) std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(stderr);
+            std::_Exit(result.AddOns.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "\"[^\"]*/copy\\.so\" is not a loadable shared object: segment [0-9]+" +
+            RegexEscaped(" ends past the end of the file (1000 bytes)") + "\n$");
 }
 
 }  // namespace

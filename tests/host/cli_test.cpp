@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,12 +39,27 @@ std::string FileText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The names in the folder that end in ".part", in order: temporaries left behind.
+std::string PartFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : "|") + name;
+    return text;
+}
+
 class TavraCli : public testing::Test {
 protected:
-    TRun Run(const std::vector<std::string>& args) {
+    // shell: commands run first in the same shell (a limit, a folder to run in).
+    TRun Run(const std::vector<std::string>& args, const std::string& shell = "") {
         std::string command =
-            "TAVRA_USER=tester TAVRA_SETTINGS=" + Quoted(folder_.Path("settings.sqlite")) + " " +
-            Quoted(TAVRA_EXE);
+            shell + "TAVRA_USER=tester TAVRA_SETTINGS=" + Quoted(folder_.Path("settings.sqlite")) +
+            " " + Quoted(TAVRA_EXE);
         for (const auto& arg : args) command += " " + Quoted(arg);
         const std::string out = folder_.Path("out.txt"), err = folder_.Path("err.txt");
         command += " >" + Quoted(out) + " 2>" + Quoted(err);
@@ -66,6 +83,8 @@ TEST_F(TavraCli, ExitCodesSayWhetherItWorkedFailedOrWasMisused) {
     test::WriteVillageProject(damaged);
     TProjectDatabase::Open(damaged)->WriteStream(ts::kSearchDataStreamName, {0x1C, 0x01, 5});
     WriteBytes(text, {'h', 'i', '\n'});
+    const std::string empty = Path("empty.bin");  // search data without templates
+    WriteBytes(empty, {0x1C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 1});
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -86,7 +105,7 @@ TEST_F(TavraCli, ExitCodesSayWhetherItWorkedFailedOrWasMisused) {
         {{"data", "show", missing}, 1, "no such file"},
         {{"data", "export", village, Path("out.bin")}, 1, "has no search data"},
         {{"data", "import", village, missing}, 1, "Cannot read"},
-        {{"data", "import", text, village}, 1, "not an SQLite database"},
+        {{"data", "import", text, empty}, 1, "not an SQLite database"},
         {{"data", "show", damaged}, 1, "damaged: reading stopped at byte 3"},
         {{"demo", demo, "--objects", "30"}, 0, ""},
         {{"data", "show", demo}, 0, ""},
@@ -370,6 +389,249 @@ TEST_F(TavraCli, ImportRefusesJsonNamingTheMemberAndLeavesTheProjectAlone) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(FileBytes(village), before) << expected;
     }
+}
+
+TEST_F(TavraCli, ExportNeverWritesOverTheProjectItReadsWhateverItIsCalled) {
+    const std::string demo = Path("demo.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    std::filesystem::create_symlink(demo, Path("link.sqlite"));
+    std::filesystem::create_hard_link(demo, Path("hard.sqlite"));
+    std::filesystem::create_directory(Path("sub"));
+    const auto before = FileBytes(demo);
+    const struct Case {
+        std::string project, file, shell;
+    } cases[] = {
+        {demo, demo, ""},
+        {demo, Path("link.sqlite"), ""},
+        {Path("link.sqlite"), demo, ""},
+        {demo, Path("hard.sqlite"), ""},
+        {demo, Path("sub/../demo.sqlite"), ""},
+        {"demo.sqlite", demo, "cd " + Quoted(Path("")) + " && "},
+        {demo, "./sub/../demo.sqlite", "cd " + Quoted(Path("")) + " && "},
+    };
+    for (const auto& c : cases)
+        for (const bool json : {false, true}) {
+            std::vector<std::string> args{"data", "export", c.project, c.file};
+            if (json) args.insert(args.begin() + 2, "--json");
+            const std::string line = c.project + " -> " + c.file + (json ? " (JSON)" : "");
+            const TRun run = Run(args, c.shell);
+            EXPECT_EQ(run.status, 1) << line;
+            EXPECT_EQ(run.err, c.file + " is the project itself; export to another file\n") << line;
+            EXPECT_EQ(FileBytes(demo), before) << line;
+        }
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.sqlite")));
+    EXPECT_EQ(PartFiles(Path("")), "");
+}
+
+TEST_F(TavraCli, ExportReplacesTheOldFileOnlyWithAWholeNewOneAndWritesThroughLinks) {
+    const std::string demo = Path("demo.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    const std::string old = "the export of last week\n";
+    // A file size limit stands in for a full disk: the new image cannot be written whole.
+    const std::string fullDisk = "trap '' XFSZ; ulimit -f 1; ";
+    for (const bool json : {false, true}) {
+        const std::string file = Path(json ? "search.json" : "search.bin");
+        WriteBytes(file, std::vector<std::uint8_t>(old.begin(), old.end()));
+        std::vector<std::string> args{"data", "export", demo, file};
+        if (json) args.insert(args.begin() + 2, "--json");
+        const TRun run = Run(args, fullDisk);
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_EQ(run.err, "Cannot write " + file + ": File too large\n");
+        EXPECT_EQ(FileText(file), old);
+        EXPECT_EQ(PartFiles(Path("")), "");
+    }
+
+    // A link keeps pointing at the file, which gets the new image.
+    std::filesystem::create_directory(Path("kept"));
+    WriteBytes(Path("kept/search.bin"), std::vector<std::uint8_t>(old.begin(), old.end()));
+    std::filesystem::create_symlink("kept/search.bin", Path("latest.bin"));
+    const TRun run = Run({"data", "export", demo, Path("latest.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("latest.bin")));
+    EXPECT_EQ(FileBytes(Path("kept/search.bin")),
+              TProjectDatabase::Open(demo)->ReadStream(ts::kSearchDataStreamName));
+    EXPECT_EQ(PartFiles(Path("")), "");
+}
+
+TEST_F(TavraCli, DemoReplacesOnlyADemoProjectUnlessForced) {
+    const std::string demo = Path("demo.sqlite"), village = Path("village.sqlite");
+    const std::string notes = Path("notes.txt"), folder = Path("folder");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    test::WriteVillageProject(village);
+    WriteBytes(notes, {'h', 'i', '\n'});
+    std::filesystem::create_directory(folder);
+    // Files of the user's that an older demo took for its own temporaries.
+    WriteBytes(demo + ".part", {'m', 'i', 'n', 'e'});
+    WriteBytes(notes + ".part", {'m', 'i', 'n', 'e'});
+    const auto villageBefore = FileBytes(village);
+
+    const struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"demo", notes},
+         notes + " exists and is not a demo project; nothing was written "
+                 "(--force replaces it)\n"},
+        {{"demo", village, "--objects", "10"},
+         village + " exists and is not a demo project; nothing was written (--force replaces "
+                   "it)\n"},
+        {{"demo", folder}, folder + " is a folder; give the project file's name\n"},
+        {{"demo", folder, "--force"}, folder + " is a folder; give the project file's name\n"},
+    };
+    for (const auto& r : refused) {
+        const TRun run = Run(r.args);
+        EXPECT_EQ(run.status, 1) << r.err;
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(run.out, "");
+    }
+    // Compared, not printed: a project written over it would fill the screen.
+    EXPECT_TRUE(FileText(notes) == "hi\n") << "notes.txt was written over";
+    EXPECT_TRUE(FileBytes(village) == villageBefore) << "the village was written over";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    // A demo project is written over as before, and --force writes over anything.
+    const TRun again = Run({"demo", demo, "--objects", "20"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("20 buildings"), std::string::npos) << again.out;
+    const TRun forced = Run({"demo", notes, "--force", "--objects", "10"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(TProjectDatabase::Open(notes)->Maps().size(), 2u);
+
+    EXPECT_EQ(FileText(demo + ".part"), "mine");
+    EXPECT_EQ(FileText(notes + ".part"), "mine");
+    EXPECT_EQ(PartFiles(Path("")), "demo.sqlite.part|notes.txt.part");
+}
+
+TEST_F(TavraCli, DemoRunsOnOnePathNeverShareATemporaryAndAStoppedOneLeavesNone) {
+    // Two at once: each writes its own temporary and the last rename wins.
+    const std::string city = Path("city.sqlite");
+    const std::string one = "TAVRA_USER=tester " + Quoted(TAVRA_EXE) + " demo " + Quoted(city) +
+                            " --objects 20000 >/dev/null 2>>" + Quoted(Path("two.err"));
+    const std::string both = one + " & first=$!; " + one + "; second=$?; wait $first; echo $? " +
+                             "$second >" + Quoted(Path("two.status"));
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    EXPECT_EQ(FileText(Path("two.status")), "0 0\n") << FileText(Path("two.err"));
+    EXPECT_EQ(TProjectDatabase::Open(city)->Maps().size(), 2u);
+    EXPECT_EQ(PartFiles(Path("")), "");
+
+    // Stopped while it writes: its temporary goes with it.
+    const std::string stopped = Path("stopped.sqlite");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(TAVRA_EXE, TAVRA_EXE, "demo", stopped.c_str(), "--objects", "2000000",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 200 && PartFiles(Path("")).empty(); ++i) usleep(20'000);
+    const std::string writing = PartFiles(Path(""));
+    usleep(200'000);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_NE(writing.find("stopped.sqlite."), std::string::npos) << writing;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(PartFiles(Path("")), "");
+    EXPECT_FALSE(std::filesystem::exists(stopped));
+}
+
+TEST_F(TavraCli, ImportAndOpenRefuseWhatIsNoImageOrProjectInWordsForAPerson) {
+    const std::string demo = Path("demo.sqlite"), village = Path("village.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    ASSERT_EQ(Run({"data", "export", demo, Path("good.bin")}).status, 0);
+    test::WriteVillageProject(village);
+    std::filesystem::create_directory(Path("folder"));
+    // Sparse: one byte past the limit costs no disk.
+    WriteBytes(Path("huge.bin"), {0x1C, 0x01});
+    std::filesystem::resize_file(Path("huge.bin"), (64u << 20) + 1);
+    const auto before = FileBytes(village);
+    const struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"data", "import", village, "/dev/zero"},
+         "Cannot read /dev/zero: it is not a regular file\n"},
+        {{"data", "import", village, Path("folder")},
+         "Cannot read " + Path("folder") + ": it is a folder\n"},
+        {{"data", "import", village, Path("huge.bin")},
+         "Cannot read " + Path("huge.bin") +
+             ": it has 67108865 bytes, more than search data ever takes (at most 64 MB)\n"},
+        {{"data", "import", Path("folder"), Path("good.bin")},
+         "Cannot open " + Path("folder") + ": it is a folder, not a project file\n"},
+        {{"data", "show", Path("folder")},
+         "Cannot open " + Path("folder") + ": it is a folder, not a project file\n"},
+        {{"data", "export", Path("folder"), Path("out.bin")},
+         "Cannot open " + Path("folder") + ": it is a folder, not a project file\n"},
+    };
+    for (const auto& c : cases) {
+        // A memory limit, so that reading a device without end fails instead of taking the
+        // machine.
+        const TRun run = Run(c.args, "ulimit -v 4000000; ");
+        EXPECT_EQ(run.status, 1) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(FileBytes(village), before) << c.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+}
+
+TEST_F(TavraCli, ImportOfAnImageWithoutTheAdministratorFlagSaysTheDataIsOpenToEveryone) {
+    const std::string demo = Path("demo.sqlite"), village = Path("village.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "16"}).status, 0);
+    test::WriteVillageProject(village);
+    const auto image = *TProjectDatabase::Open(demo)->ReadStream(ts::kSearchDataStreamName);
+    ASSERT_EQ(image.back(), 1);  // the demo's data is for administrators
+    const struct Case {
+        std::vector<std::uint8_t> image;
+        std::string out;  // after the "Imported" line
+        const char* editing;
+    } cases[] = {
+        {image, "", "Editing: database administrators only"},
+        {std::vector<std::uint8_t>(image.begin(), image.end() - 1),
+         "Every user may edit the imported search data: " + Path("image.bin") +
+             " ends before the administrator flag\n",
+         "Editing: every user"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(Path("image.bin"), c.image);
+        const TRun run = Run({"data", "import", village, Path("image.bin")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Imported 3 templates and 4 usages into " + village + "\n" + c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(Run({"data", "show", village}).out.find(c.editing), std::string::npos)
+            << c.editing;
+    }
+}
+
+TEST_F(TavraCli, SearchSaysWhichUsageItSkippedBecauseItsLayerIsGone) {
+    const std::string demo = Path("demo.sqlite");
+    ASSERT_EQ(Run({"demo", demo, "--objects", "200"}).status, 0);
+    const std::vector<std::string> search{"search", demo, "Объекты на улице", "Улица=улица Ленина"};
+    const auto with = [&](const char* option) {
+        auto args = search;
+        if (*option) args.push_back(option);
+        return Run(args);
+    };
+    const TRun whole = with("--count");
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+
+    TProjectDatabase::Open(demo)->Connection().Exec(
+        "DELETE FROM tavra_objects WHERE layer_id = 'PARCELS';"
+        "DELETE FROM tavra_sem_tables WHERE layer_id = 'PARCELS';"
+        "DELETE FROM tavra_layers WHERE id = 'PARCELS';");
+    const std::string skipped =
+        "Пропущено применение шаблона «Объекты на улице» к слою «PARCELS»: слоя нет в проекте\n";
+    for (const char* option : {"--count", "--explain", ""}) {
+        const TRun run = with(option);
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_EQ(run.err, skipped) << option;
+        EXPECT_EQ(run.out.find("PARCELS"), std::string::npos) << option;
+    }
+    // The buildings are still searched and found.
+    const TRun buildings = with("--count");
+    const int found = std::stoi(buildings.out.substr(buildings.out.find(": ") + 2));
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, std::stoi(whole.out.substr(whole.out.find(": ") + 2)));
 }
 
 TEST_F(TavraCli, RightsAreListedGivenAndTaken) {

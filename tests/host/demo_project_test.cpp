@@ -240,7 +240,8 @@ TEST(DemoProjectWriting, TheSameCountGivesTheSameCityInAnyNumberLocaleAndReplace
     ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr) << "ru_RU.UTF-8 is not installed";
     WriteDemoProject(b, 40);
     std::setlocale(LC_NUMERIC, numbers.c_str());
-    EXPECT_FALSE(std::filesystem::exists(b + ".part"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     auto pa = TProjectDatabase::Open(a), pb = TProjectDatabase::Open(b);
     for (const char* table : {"tavra_objects", "buildings", "building_addresses", "building_tech",
                               "streets", "parcel_owners", "road_repairs", "tavra_layers"}) {

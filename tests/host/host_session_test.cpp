@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "host/project/host_environment.h"
 #include "host/project/ole_date.h"
+#include "host/project/sqlite_connection.h"
 #include "host/project/text_list.h"
 #include "platform/errors.h"
 #include "tests/host/project_fixture.h"
@@ -526,6 +529,58 @@ TEST_F(VillageSession, SettingsPersistPerUserOutsideTheProject) {
     const auto project = test::FileBytes(ProjectPath());
     settings->WriteString(3, 0, "x", "y");
     EXPECT_EQ(test::FileBytes(ProjectPath()), project);
+}
+
+// A settings file that cannot be read as settings never stops work: reading gives defaults, the
+// file is moved aside whole and named in the host's error log, and writing starts a fresh one.
+TEST(SettingsStore, ADamagedFileIsMovedAsideAndAFreshOneStarted) {
+    const auto sqliteWith = [](const char* sql) {
+        return [sql](const std::string& path) {
+            TSqliteConnection(path, TSqliteConnection::Mode::CreateNew).Exec(sql);
+        };
+    };
+    const auto bytes = [](std::string content) {
+        return [content](const std::string& path) { std::ofstream(path, std::ios::binary) << content; };
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"not a database", bytes(std::string(3000, '\x5a'))},
+        {"a truncated database", [&](const std::string& path) {
+             sqliteWith("CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(20000))")(path);
+             std::filesystem::resize_file(path, 1500);
+         }},
+        {"another program's table of that name",
+         sqliteWith("CREATE TABLE tavra_settings(a INTEGER)")},
+    };
+    for (const auto& c : cases) {
+        test::TTempFolder folder;
+        const std::string file = folder.Path("settings.sqlite");
+        c.write(file);
+        const auto damaged = test::FileBytes(file);
+        auto session = THostSession::Create({"tester", file});
+        std::vector<std::string> reports;
+        session->SetErrorSink([&](const TReportedError& e) { reports.push_back(e.Text); });
+        auto settings = session->Settings();
+
+        EXPECT_EQ(settings->ReadString(3, 0, "FormRect"), "") << c.what;
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
+            if (entry.path().filename().string().rfind("settings.sqlite.damaged-", 0) == 0)
+                aside.push_back(entry.path().string());
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(test::FileBytes(aside[0]), damaged) << c.what;
+        EXPECT_NE(reports[0].find(aside[0]), std::string::npos) << reports[0];
+
+        settings->WriteString(3, 0, "FormRect", "1 2 3 4");
+        EXPECT_EQ(settings->ReadString(3, 0, "FormRect"), "1 2 3 4") << c.what;
+        EXPECT_EQ(THostSession::Create({"tester", file})->Settings()->ReadString(3, 0, "FormRect"),
+                  "1 2 3 4")
+            << c.what;
+        EXPECT_EQ(reports.size(), 1u) << c.what;
+    }
 }
 
 TEST(HostEnvironment, TheUserAndTheSettingsFileComeFromTheEnvironment) {

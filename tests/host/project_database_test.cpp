@@ -70,6 +70,23 @@ TEST(ProjectOpen, RefusesFilesThatAreNotProjectsWithOneLineAndWritesNothing) {
              c.Exec("UPDATE tavra_schema SET version = 99");
          },
          "written by a newer Tavra host"},
+        // The version is 64 bits wide: one past 32 bits must not wrap into version 1.
+        {"schema past 32 bits",
+         [](const std::string& p) {
+             WriteVillageProject(p);
+             TSqliteConnection c(p, TSqliteConnection::Mode::OpenExisting);
+             c.Exec("UPDATE tavra_schema SET version = 4294967297");
+         },
+         "(schema 4294967297, this host reads"},
+        {"schema of 14 digits",
+         [](const std::string& p) {
+             WriteVillageProject(p);
+             TSqliteConnection c(p, TSqliteConnection::Mode::OpenExisting);
+             c.Exec("UPDATE tavra_schema SET version = 99999999999999");
+         },
+         "(schema 99999999999999, this host reads"},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "it is a folder, not a project file"},
     };
     for (const auto& c : cases) {
         const std::string path = folder.Path(std::string(c.name) + ".sqlite");
@@ -82,6 +99,20 @@ TEST(ProjectOpen, RefusesFilesThatAreNotProjectsWithOneLineAndWritesNothing) {
         EXPECT_EQ(FileBytes(path), before) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << c.name;
     }
+}
+
+TEST(ProjectOpen, AProjectLockedByAnotherProgramIsCalledLockedNotForeign) {
+    TTempFolder folder;
+    const std::string path = folder.Path("p.sqlite");
+    WriteVillageProject(path);
+    TSqliteConnection other(path, TSqliteConnection::Mode::OpenExisting);
+    other.Exec("BEGIN EXCLUSIVE; UPDATE tavra_maps SET caption = caption;");
+    // Waits out the busy timeout first.
+    const std::string error = OpenError(path);
+    other.Exec("ROLLBACK");
+    EXPECT_EQ(error, "Cannot open " + path +
+                         ": the project is locked by another program (database is locked)");
+    EXPECT_EQ(OpenError(path), "(opened)");
 }
 
 TEST(ProjectOpen, CreateRefusesToOverwriteAFile) {

@@ -23,6 +23,8 @@ TTempFolder::~TTempFolder() {
 }
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    // Reading a folder as a stream throws instead of failing.
+    if (!std::filesystem::is_regular_file(path)) return {};
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());

@@ -21,7 +21,7 @@ private:
     std::string path_;
 };
 
-// The file's bytes; empty when it does not exist.
+// The file's bytes; empty when it does not exist or is no regular file.
 std::vector<std::uint8_t> FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -6,18 +6,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QAction>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "host/gui/map_view.h"
+#include "host/gui/open_project_dialog.h"
 #include "host/project/demo_project.h"
+#include "host/project/sqlite_connection.h"
 #include "platform/errors.h"
 #include "tests/host_gui/host_window_fixture.h"
+#include "tests/support/modal_window.h"
 
 namespace tavra {
 namespace {
@@ -67,7 +77,7 @@ TEST_F(MainWindowTest, MenusComeFromTheModulesMacros) {
     // The host's own menus first, then the add-on's in the order its macros name them.
     EXPECT_EQ(Items(window_->menuBar()), "&Файл >|&Правка >|&Вид >|&Поиск >|С&ервис >");
     EXPECT_EQ(Items(Menu("&Поиск")),
-              "По &адресу [Ctrl+A]|Здания по &описанию|Объекты на &улице [Ctrl+Shift+U]");
+              "По &адресу [Ctrl+Shift+A]|Здания по &описанию|Объекты на &улице [Ctrl+Shift+U]");
     QMenu* service = Menu("С&ервис");
     ASSERT_TRUE(service);
     EXPECT_EQ(Items(service), "&Поиск по шаблону >");
@@ -169,10 +179,19 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedObjectAndTellsTheAddOns) {
     ClearRecorderLog();
     const std::string reportedBefore = Reports();
 
+    // Asked first; "No" (the default) keeps the object.
+    std::string asked;
+    ts::test::AnswerMessageBox(QMessageBox::No, &asked);
     QTest::keyClick(window_->MapView(), Qt::Key_Delete);
+    EXPECT_EQ(asked, "Удалить выделенный объект из проекта?/Tavra");
+    EXPECT_TRUE(session_->Project().FindObject(id));
+    EXPECT_EQ(RecorderLog(), "");
+
+    ts::test::AnswerMessageBox(QMessageBox::Yes, nullptr);
+    window_->DeleteObjectsAction()->trigger();
 
     EXPECT_FALSE(session_->Project().FindObject(id));
-    EXPECT_EQ(window_->MapView()->Scene().Find(id), nullptr);
+    EXPECT_FALSE(window_->MapView()->Scene().Find(id).has_value());
     EXPECT_EQ(window_->SelectionText().toStdString(), "Выбрано объектов: 0");
     EXPECT_FALSE(window_->DeleteObjectsAction()->isEnabled());
     EXPECT_THAT(RecorderLog(), StartsWith("notify 128 [CITY|BUILDINGS|BLD_MAIN|"));
@@ -223,6 +242,65 @@ TEST_F(MainWindowTest, OpeningAnotherProjectReconnectsTheAddOnsAndRebuildsTheirC
     EXPECT_THROW(window_->OpenProject(Path("missing.tavra")), ts::EError);
     EXPECT_EQ(session_->Project().Path(), Path("second.tavra"));
     EXPECT_EQ(addOns_->ConnectedCount(), 1u);
+}
+
+}  // namespace
+}  // namespace tavra
+
+namespace tavra {
+namespace {
+
+class MainWindowPlaceTest : public test::THostWindowTest {};
+
+// The window comes back where the user left it; without a project it says how to open one.
+TEST_F(MainWindowPlaceTest, TheWindowRemembersItsPlaceAndSaysHowToOpenAProject) {
+    test::WriteMapProject(Path("map.tavra"));
+    Open(Path("map.tavra"));
+    auto* hint = window_->findChild<QLabel*>("noProjectLabel");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
+    window_->resize(700, 500);
+    window_->CloseProject();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(window_->MapView()->isVisible());
+    EXPECT_THAT(hint->text().toStdString(), HasSubstr("«Файл → Открыть проект...» (Ctrl+O)"));
+    window_->close();
+    window_.reset();
+
+    Open(Path("map.tavra"));
+    EXPECT_EQ(window_->size(), QSize(700, 500));
+    EXPECT_TRUE(window_->MapView()->isVisible());
+}
+
+// The open dialog lists folders and projects only: not the user's settings nor other files.
+TEST_F(MainWindowPlaceTest, TheOpenDialogOffersProjectsOnly) {
+    const std::string folder = Path("projects");
+    std::filesystem::create_directories(folder + "/sub");
+    test::WriteMapProject(folder + "/city.tavra");
+    TSqliteConnection(folder + "/notes.sqlite", TSqliteConnection::Mode::CreateNew)
+        .Exec("CREATE TABLE notes(x)");
+    {
+        auto other = THostSession::Create({"tester", folder + "/settings.sqlite"});
+        other->Settings()->WriteString(3, 0, "k", "v");
+    }
+    std::ofstream(folder + "/text.tavra") << "SQLite format 3 is not in this file";
+
+    TOpenProjectDialog dialog(nullptr);
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    dialog.setDirectory(QString::fromStdString(folder));
+    dialog.show();
+    ASSERT_TRUE(loaded.wait(5000) || loaded.count() > 0);
+    const QAbstractProxyModel* shown = dialog.proxyModel();
+    const QModelIndex root = dialog.proxyModel()->mapFromSource(
+        files->index(QString::fromStdString(folder)));
+    std::set<std::string> names;
+    QTRY_VERIFY(shown->rowCount(root) > 0);
+    for (int row = 0; row < shown->rowCount(root); ++row)
+        names.insert(shown->index(row, 0, root).data().toString().toStdString());
+    EXPECT_EQ(names, (std::set<std::string>{"city.tavra", "sub"}));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Открыть проект");
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include "host/gui/map_scene.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include "host/gui/map_renderer.h"
+#include "host/project/project_schema.h"
 #include "tests/host_gui/gui_fixture.h"
 
 namespace tavra {
@@ -79,23 +83,183 @@ protected:
     std::unique_ptr<TProjectDatabase> project_;
 };
 
+// "layer: id=kind ...; layer: ...", the objects grouped by layer.
+std::string Listed(const TMapScene& scene, const std::vector<TMapScene::TObject>& objects) {
+    std::string text;
+    std::size_t layer = scene.Layers().size();
+    for (const auto& object : objects) {
+        if (object.Layer != layer) {
+            layer = object.Layer;
+            text += (text.empty() ? "" : ";") + scene.Layers()[layer].Id + ":";
+        }
+        text += " " + object.Id + "=" + KindName(object.Shape);
+    }
+    return text;
+}
+
 TEST_F(MapSceneTest, LoadsTheMapsLayersInOrderWithTheirShapes) {
     const TMapScene scene = TMapScene::Load(*project_, "M1");
-    std::string text;
-    for (const auto& layer : scene.Layers()) {
-        text += layer.Id + ":";
-        for (const auto& object : layer.Objects)
-            text += " " + object.Id + "=" + KindName(object.Shape);
-        text += ";";
-    }
-    // Objects in ID order; the unreadable shape falls back to the box.
-    EXPECT_EQ(text, "L_TOP: A=box LN=line P=polygon PT=point;L_BOTTOM: BAD=box U=box;");
+    ASSERT_EQ(scene.Layers().size(), 2u);
+    EXPECT_EQ(scene.Layers()[0].Id, "L_TOP");
+    EXPECT_EQ(scene.Layers()[1].Caption, "Нижний");
     EXPECT_EQ(scene.Extent(), QRectF(QPointF(0, 0), QPointF(52, 40)));
+    // Objects in ID order; the unreadable shape falls back to the box.
+    EXPECT_EQ(Listed(scene, scene.ObjectsIn(*scene.Extent())),
+              "L_TOP: A=box LN=line P=polygon PT=point;L_BOTTOM: BAD=box U=box");
     EXPECT_NE(scene.Layers()[0].Color, scene.Layers()[1].Color);
 
     const TMapScene other = TMapScene::Load(*project_, "M2");
     ASSERT_EQ(other.ObjectCount(), 1u);
     EXPECT_EQ(other.Extent(), QRectF(QPointF(100, 100.25), QPointF(110, 110)));
+    // The other map's object is no object of this one, wherever it lies.
+    EXPECT_FALSE(scene.Find("O").has_value());
+    EXPECT_EQ(scene.ObjectsIn(QRectF(QPointF(90, 90), QPointF(120, 120))).size(), 0u);
+}
+
+// Boxes whose numbers single precision cannot hold, next to each other: the index rounds its
+// boxes outwards, and only the project's own numbers may decide what a rectangle meets.
+void WriteFineProject(const std::string& path) {
+    auto project = TProjectDatabase::Create(path);
+    project->Connection().Exec(R"sql(
+        INSERT INTO tavra_maps (id, caption) VALUES ('M', 'Карта'), ('N', 'Другая');
+        INSERT INTO tavra_layers (id, map_id, caption, sort_order) VALUES
+            ('A', 'M', 'Верх', 0), ('B', 'M', 'Низ', 1), ('X', 'N', 'Чужой', 0);
+        INSERT INTO tavra_objects (id, layer_id, x1, y1, x2, y2, shape) VALUES
+            ('F1', 'A', 1000.1, 2000.1, 1000.3, 2000.3, NULL),
+            ('F2', 'A', 1000.30000001, 2000.1, 1000.5, 2000.3, NULL),
+            ('PT', 'B', 1000.4, 2000.2, 1000.4, 2000.2, 'POINT(1000.4 2000.2)'),
+            ('LN', 'B', 990, 2000.25, 1010, 2000.25, 'LINESTRING(990 2000.25, 1010 2000.25)'),
+            ('BIG', 'B', 0, 0, 5000, 5000, NULL),
+            ('FAR', 'A', -7e6, -7e6, -6.9e6, -6.9e6, NULL),
+            ('XX', 'X', 1000, 2000, 1001, 2001, NULL);
+    )sql");
+}
+
+TEST_F(MapSceneTest, TheIndexGivesExactlyTheObjectsThatMeetARectangle) {
+    WriteFineProject(Path("fine.tavra"));
+    auto project = TProjectDatabase::Open(Path("fine.tavra"));
+    const TMapScene scene = TMapScene::Load(*project, "M");
+    struct TCase {
+        const char* Name;
+        QRectF Rect;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"everything", QRectF(QPointF(-1e7, -1e7), QPointF(1e7, 1e7)),
+         "A: F1=box F2=box FAR=box;B: BIG=box LN=line PT=point"},
+        {"nothing but the big box", QRectF(QPointF(10, 10), QPointF(20, 20)), "B: BIG=box"},
+        {"an edge touches", QRectF(QPointF(5000, 5000), QPointF(5001, 5001)), "B: BIG=box"},
+        {"past the edge", QRectF(QPointF(5000.001, 0), QPointF(5001, 1)), ""},
+        // F1 ends at 1000.3, F2 starts a hundred-millionth later: one float apart at most.
+        {"F1's east edge", QRectF(QPointF(1000.3, 2000.15), QPointF(1000.300000005, 2000.16)),
+         "A: F1=box;B: BIG=box"},
+        {"between F1 and F2", QRectF(QPointF(1000.300000002, 2000.15),
+                                     QPointF(1000.300000008, 2000.16)),
+         "B: BIG=box"},
+        {"F2's west edge", QRectF(QPointF(1000.30000001, 2000.15), QPointF(1000.31, 2000.16)),
+         "A: F2=box;B: BIG=box"},
+        {"a point", QRectF(QPointF(1000.4, 2000.2), QPointF(1000.4, 2000.2)),
+         "A: F2=box;B: BIG=box PT=point"},
+        {"a flat line", QRectF(QPointF(995, 2000.25), QPointF(996, 2000.26)),
+         "B: BIG=box LN=line"},
+        {"just under the flat line", QRectF(QPointF(995, 2000.24), QPointF(996, 2000.2499)),
+         "B: BIG=box"},
+        {"corners the other way round", QRectF(QPointF(20, 20), QPointF(10, 10)), "B: BIG=box"},
+        {"far away", QRectF(QPointF(-6.95e6, -6.95e6), QPointF(-6.94e6, -6.94e6)), "A: FAR=box"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Listed(scene, scene.ObjectsIn(c.Rect)), c.Expected) << c.Name;
+    EXPECT_EQ(scene.ObjectCount(), 6u);
+}
+
+// The fine project as a version 1 host wrote it: no index, no triggers.
+void MakeOld(const std::string& path) {
+    TSqliteConnection c(path, TSqliteConnection::Mode::OpenExisting);
+    std::string drop;
+    auto triggers = c.Prepare("SELECT name FROM sqlite_schema WHERE type = 'trigger'");
+    while (triggers.Step()) drop += "DROP TRIGGER " + triggers.Text(0) + ";";
+    c.Exec(drop + "DROP TABLE tavra_objects_rtree; UPDATE tavra_schema SET version = 1");
+    auto s = c.Prepare("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'tavra^_objects^_rtree%' "
+                       "ESCAPE '^'");
+    ASSERT_TRUE(s.Step());
+    ASSERT_EQ(s.Int(0), 0);
+}
+
+// "entries/objects/stale": the index's entries, the objects, and entries of no object.
+std::string IndexState(TProjectDatabase& project) {
+    auto s = project.Connection().Prepare(
+        "SELECT (SELECT count(*) FROM tavra_objects_rtree), (SELECT count(*) FROM tavra_objects), "
+        "(SELECT count(*) FROM tavra_objects_rtree r WHERE NOT EXISTS "
+        "(SELECT 1 FROM tavra_objects o WHERE o.rowid = r.id))");
+    if (!s.Step()) return "?";
+    return std::to_string(s.Int(0)) + "/" + std::to_string(s.Int(1)) + "/" + std::to_string(s.Int(2));
+}
+
+TEST_F(MapSceneTest, AnOldProjectGetsItsIndexWhenOpenedAndShowsTheSameMap) {
+    WriteFineProject(Path("new.tavra"));
+    WriteFineProject(Path("old.tavra"));
+    MakeOld(Path("old.tavra"));
+
+    auto fresh = TProjectDatabase::Open(Path("new.tavra"));
+    auto upgraded = TProjectDatabase::Open(Path("old.tavra"));
+    {
+        auto version = upgraded->Connection().Prepare("SELECT version FROM tavra_schema");
+        ASSERT_TRUE(version.Step());
+        EXPECT_EQ(version.Int(0), kSchemaVersion);
+    }
+    EXPECT_EQ(IndexState(*upgraded), "7/7/0");
+    for (const char* map : {"M", "N"}) {
+        const TMapScene a = TMapScene::Load(*fresh, map);
+        const TMapScene b = TMapScene::Load(*upgraded, map);
+        EXPECT_EQ(a.Extent(), b.Extent()) << map;
+        const QRectF all(QPointF(-1e7, -1e7), QPointF(1e7, 1e7));
+        EXPECT_EQ(Listed(a, a.ObjectsIn(all)), Listed(b, b.ObjectsIn(all))) << map;
+        // Drawn the same, pixel for pixel, at a scale where the small boxes are drawn as such.
+        QImage first(300, 200, QImage::Format_RGB32), second(300, 200, QImage::Format_RGB32);
+        TMapRenderer one, two;
+        one.Render(a, first, QPointF(999.9, 2000.5), 200);
+        two.Render(b, second, QPointF(999.9, 2000.5), 200);
+        EXPECT_GT(one.Stats().Shapes, 0) << map;
+        EXPECT_EQ(first, second) << map;
+    }
+    upgraded.reset();
+    // The index is the project's now, kept by its triggers from then on.
+    TSqliteConnection c(Path("old.tavra"), TSqliteConnection::Mode::OpenExisting);
+    c.Exec("DELETE FROM tavra_objects WHERE id = 'F1'");
+    auto reopened = TProjectDatabase::Open(Path("old.tavra"));
+    const TMapScene scene = TMapScene::Load(*reopened, "M");
+    EXPECT_EQ(Listed(scene, scene.ObjectsIn(QRectF(QPointF(1000, 2000), QPointF(1000.2, 2000.2)))),
+              "B: BIG=box");
+}
+
+TEST_F(MapSceneTest, WhateverWritesObjectsKeepsTheIndex) {
+    WriteFineProject(Path("fine.tavra"));
+    {
+        // Another program's plain SQL: new, moved, replaced and deleted objects, and a layer
+        // written after its objects.
+        TSqliteConnection c(Path("fine.tavra"), TSqliteConnection::Mode::OpenExisting);
+        c.Exec(R"sql(
+            INSERT INTO tavra_objects (id, layer_id, x1, y1, x2, y2) VALUES
+                ('NEW', 'A', 10, 10, 11, 11), ('LATE', 'C', 12, 12, 13, 13),
+                ('BACK', 'B', 15, 16, 14, 15);
+            INSERT INTO tavra_layers (id, map_id, caption, sort_order) VALUES ('C', 'M', 'Поздний', 2);
+            UPDATE tavra_objects SET x1 = 20, x2 = 21 WHERE id = 'F1';
+            INSERT OR REPLACE INTO tavra_objects (id, layer_id, x1, y1, x2, y2) VALUES
+                ('F2', 'A', 30, 30, 31, 31);
+            DELETE FROM tavra_objects WHERE id = 'PT';
+            UPDATE tavra_layers SET id = 'B2' WHERE id = 'B';
+            UPDATE tavra_objects SET layer_id = 'B2' WHERE layer_id = 'B' AND id <> 'LN';
+        )sql");
+    }
+    auto project = TProjectDatabase::Open(Path("fine.tavra"));
+    // No entry left behind by the replaced or the deleted object.
+    EXPECT_EQ(IndexState(*project), "9/9/0");
+    const TMapScene scene = TMapScene::Load(*project, "M");
+    // LN stays in a layer that no longer exists: it is on no map.
+    EXPECT_EQ(Listed(scene, scene.ObjectsIn(QRectF(QPointF(5, 5), QPointF(40, 2100)))),
+              "A: F1=box F2=box NEW=box;B2: BACK=box BIG=box;C: LATE=box");
+    EXPECT_EQ(Listed(scene, scene.ObjectsIn(QRectF(QPointF(1000, 2000), QPointF(1001, 2001)))),
+              "B2: BIG=box");
 }
 
 TEST_F(MapSceneTest, AClickFindsTheTopmostObjectUnderIt) {
@@ -115,17 +279,18 @@ TEST_F(MapSceneTest, AClickFindsTheTopmostObjectUnderIt) {
         {{35, 30}, ""},
     };
     for (const TClick& click : clicks) {
-        const TMapScene::TObject* object = scene.ObjectAt(click.At, 0.5);
+        const auto object = scene.ObjectAt(click.At, 0.5);
         EXPECT_EQ(object ? object->Id : "", click.Expected)
             << "at " << click.At.x() << " " << click.At.y();
     }
 }
 
-TEST_F(MapSceneTest, ARemovedObjectIsNeitherFoundNorHit) {
+TEST_F(MapSceneTest, ADeletedObjectIsNeitherFoundNorHit) {
     TMapScene scene = TMapScene::Load(*project_, "M1");
-    EXPECT_TRUE(scene.Remove("A"));
-    EXPECT_FALSE(scene.Remove("A"));
-    EXPECT_EQ(scene.Find("A"), nullptr);
+    ASSERT_TRUE(scene.Find("A").has_value());
+    EXPECT_TRUE(project_->DeleteMapObject("A"));
+    scene.Refresh();
+    EXPECT_FALSE(scene.Find("A").has_value());
     EXPECT_EQ(scene.ObjectAt({5, 5}, 0.5)->Id, "U");
 }
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "tests/host_gui/host_window_fixture.h"
@@ -88,6 +91,95 @@ TEST_F(MapViewTest, ShowRectThroughTheAutomationModelShowsThatRectangle) {
             c.WidthFills ? visible.width() : std::min(visible.width(), visible.height());
         EXPECT_NEAR(side, c.Fills, 1e-9) << c.Name;
     }
+}
+
+// Room on each side of r within the visible rectangle, as a share of r's own size (of the
+// larger side for a flat or empty r): the least of the four.
+double Room(const QRectF& visible, const QRectF& r) {
+    const double unit = std::max({r.width(), r.height(), 1e-12});
+    return std::min({r.left() - visible.left(), visible.right() - r.right(),
+                     r.top() - visible.top(), visible.bottom() - r.bottom()}) /
+           unit;
+}
+
+TEST_F(MapViewTest, LocatingAnObjectShowsItWithRoomAround) {
+    struct TCase {
+        const char* Id;
+        QRectF Bounds;
+    };
+    const TCase cases[] = {
+        {"A", QRectF(QPointF(0, 0), QPointF(10, 10))},
+        {"BAD", QRectF(QPointF(50, 0), QPointF(52, 2))},
+        {"LN", QRectF(QPointF(0, 20), QPointF(30, 20))},  // flat: no height of its own
+        {"PT", QRectF(QPointF(40, 40), QPointF(40, 40))},  // a point: no size at all
+    };
+    const auto view = session_->MainWindow()->ActiveMapWindow()->View();
+    for (const TCase& c : cases) {
+        view_->ZoomToAll();
+        const QRectF& b = c.Bounds;
+        // Mode 1: "show this object", as the add-on asks for a found object.
+        view->ShowRect(b.left(), b.top(), b.right(), b.bottom(), 1);
+        const QRectF visible = view_->VisibleRect();
+        EXPECT_NEAR(visible.center().x(), b.center().x(), 1e-9) << c.Id;
+        EXPECT_NEAR(visible.center().y(), b.center().y(), 1e-9) << c.Id;
+        EXPECT_GE(Room(visible, b), 0.99) << c.Id;
+        // A third of the view at most, and a point still gets a view of some size (the
+        // map is 52 units wide).
+        EXPECT_LE(b.width(), visible.width() / 3 + 1e-9) << c.Id;
+        EXPECT_LE(b.height(), visible.height() / 3 + 1e-9) << c.Id;
+        EXPECT_GE(std::min(visible.width(), visible.height()), 52.0 / 200 - 1e-9) << c.Id;
+        // It is drawn there, not just pointed at: the view shows it at a size one can see.
+        EXPECT_GE(view_->MapToWidget(b.bottomRight()).x() - view_->MapToWidget(b.topLeft()).x(),
+                  b.width() > 0 ? 50.0 : 0.0)
+            << c.Id;
+    }
+    // Mode 0 still shows the rectangle edge to edge.
+    view->ShowRect(0, 0, 10, 10, 0);
+    EXPECT_NEAR(std::min(view_->VisibleRect().width(), view_->VisibleRect().height()), 10, 1e-9);
+}
+
+TEST_F(MapViewTest, ShowSelectedBringsAFarSelectionIntoView) {
+    QAction* show = view_->ShowSelectionAction();
+    ASSERT_NE(show, nullptr);
+    // It is in the main window's "Вид" menu, after "Показать всё".
+    EXPECT_EQ(Items(Menu("&Вид")), "&Показать всё|Показать &выделенные");
+    EXPECT_FALSE(show->isEnabled());  // nothing selected
+
+    // Looking closely at A, far from the objects about to be selected.
+    view_->ShowRect(QRectF(QPointF(0, 0), QPointF(2, 2)));
+    const auto selection = session_->Selection();
+    selection->BeginUpdate();
+    selection->Add("PT", 0);
+    selection->Add("BAD", 0);
+    selection->EndUpdate();
+    const QRectF both(QPointF(40, 0), QPointF(52, 40));
+    EXPECT_FALSE(view_->VisibleRect().intersects(both));
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    const QRectF visible = view_->VisibleRect();
+    EXPECT_GE(Room(visible, both), 0.99);
+    EXPECT_NEAR(visible.center().x(), both.center().x(), 1e-9);
+    EXPECT_NEAR(visible.center().y(), both.center().y(), 1e-9);
+    // And they are highlighted there.
+    const QImage image = view_->grab().toImage();
+    EXPECT_TRUE(IsHighlight(PixelAt(image, {40, 40})));
+    EXPECT_TRUE(IsHighlight(PixelAt(image, {50, 1})));
+
+    // An object of the other map selected alone is no selection to show on this one.
+    selection->Clear();
+    EXPECT_FALSE(show->isEnabled());
+    EXPECT_FALSE(view_->ShowSelection());
+    EXPECT_EQ(view_->VisibleRect(), visible);
+    selection->Select("O", 0);
+    EXPECT_FALSE(view_->ShowSelection());
+    EXPECT_EQ(view_->VisibleRect(), visible);
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_EQ(view_->VisibleRect(), visible);
+    EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(),
+              "Выделенных объектов на этой карте нет");
+    window_->CloseProject();
+    EXPECT_FALSE(show->isEnabled());
 }
 
 TEST_F(MapViewTest, SelectingThroughTheAutomationModelHighlightsTheObjects) {

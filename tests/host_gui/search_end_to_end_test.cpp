@@ -11,9 +11,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 #include "host/project/demo_project.h"
 #include "tests/host_gui/host_window_fixture.h"
+#include "tests/support/modal_window.h"
 #include "tests/support/typing.h"
 
 namespace tavra {
@@ -123,6 +125,30 @@ TEST_F(SearchEndToEndTest, FindLocateSelectAndCopyReachTheHost) {
     // Deleting the object in the host takes it out of the window's results.
     ASSERT_TRUE(session_->DeleteMapObject("BLD-0000008"));
     EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+// The search window belongs to the host's main window (a dialog to the window system, so it
+// stays above it), and its error boxes are captioned with the host's title.
+TEST_F(SearchEndToEndTest, TheWindowIsOwnedByTheHostWindowAndItsErrorsCarryTheHostsTitle) {
+    QWidget* form = OpenSearchWindow("TemplateSearch1");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parentWidget(), window_.get());
+    EXPECT_EQ(form->windowType(), Qt::Dialog);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->transientParent(), window_->windowHandle());
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->window() == form;
+    }));
+    Type(QStringLiteral("нет такой улицы"));
+    std::string asked;
+    ts::test::AnswerMessageBox(QMessageBox::Ok, &asked);
+    Action(form, "Поиск ...")->trigger();
+    EXPECT_EQ(asked.substr(asked.rfind('/') + 1), window_->windowTitle().toStdString());
+    EXPECT_NE(asked.find("нет значения «нет такой улицы»"), std::string::npos) << asked;
 }
 
 TEST_F(SearchEndToEndTest, OneWindowPerTemplateUntilTheProjectCloses) {

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -157,6 +160,60 @@ TEST_F(RegistryTest, MissingAndEmptyFilesAreEmptyRegistriesAndFoldersAreMade) {
     EXPECT_EQ(TRegistry(nested).ReadString(R::LocalMachine, "Software", ""), "x");
     // The temporary file of the atomic write is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(nested.parent_path()), {}), 1);
+}
+
+TEST_F(RegistryTest, AFileThatIsALinkIsWrittenThroughAndStaysALink) {
+    // Kept in another folder, with links (one relative, one to the other) where it is looked for.
+    fs::create_directory(dir_ / "kept");
+    WriteFile(dir_ / "kept" / "registry", "Tavra Registry 1\n[HKEY_LOCAL_MACHINE\\Old]\n@=\"1\"\n");
+    fs::create_symlink("kept/registry", dir_ / "first");
+    fs::create_symlink(dir_ / "first", file_);
+    TRegistry reg(file_);
+    reg.WriteString(R::LocalMachine, "New", "", "2");
+    reg.CheckWritable();
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "first"));
+    EXPECT_EQ(TRegistry(dir_ / "kept" / "registry").ReadString(R::LocalMachine, "New", ""), "2");
+    EXPECT_EQ(reg.ReadString(R::LocalMachine, "Old", ""), "1");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "kept"), {}), 1);
+
+    // A link to a file not made yet makes it there.
+    fs::create_symlink("kept/later", dir_ / "later");
+    TRegistry(dir_ / "later").CreateKey(R::ClassesRoot, "CLSID");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "later"));
+    EXPECT_TRUE(TRegistry(dir_ / "kept" / "later").KeyExists(R::ClassesRoot, "CLSID"));
+}
+
+// In a child process, with a file size limit standing in for a full disk.
+void WriteUnderASizeLimit(const fs::path& file, bool onlyCheck) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+        TRegistry reg(file);
+        if (onlyCheck)
+            reg.CheckWritable();
+        else
+            reg.WriteString(R::CurrentUser, "More", "", "x");
+        std::fprintf(stderr, "written\n");
+    } catch (const EError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST_F(RegistryTest, AWriteThatCannotFinishNamesTheFileAndTheReasonAndKeepsTheOldFile) {
+    const std::string text =
+        "Tavra Registry 1\n\n[HKEY_CURRENT_USER\\Pad]\n\"x\"=\"" + std::string(2000, 'x') + "\"\n";
+    WriteFile(file_, text);
+    for (const bool onlyCheck : {true, false}) {
+        EXPECT_EXIT(WriteUnderASizeLimit(file_, onlyCheck), testing::ExitedWithCode(0),
+                    "Cannot write registry file \"[^\"]*/registry\": File too large\n$")
+            << onlyCheck;
+        EXPECT_EQ(ReadFile(file_), text);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+    }
 }
 
 TEST_F(RegistryTest, KeyNamesWithLineBreaksAreRefused) {

@@ -1,0 +1,151 @@
+// `tavra` with the built module: damaged modules, damaged search data and a registry that is
+// linked or cannot be written, as a user meets them on the command line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/project/demo_project.h"
+#include "host/project/project_database.h"
+#include "model/template_search_data.h"
+#include "tests/host_gui/gui_fixture.h"
+
+namespace tavra {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+struct TRun {
+    int Status = -1;     // -1: stopped by a signal
+    std::string Output;  // stdout and stderr
+};
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class TavraWithModule : public test::TGuiTest {
+protected:
+    // shell: commands run first in the same shell (a limit).
+    TRun Run(const std::string& arguments, const std::string& shell = "") {
+        const std::string command = shell +
+                                    "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
+                                    "TAVRA_SETTINGS='" +
+                                    Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments +
+                                    " 2>&1";
+        TRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    // Qt's own notes on an offscreen platform say nothing about what is tested.
+    static std::string WithoutQtNotes(const std::string& output) {
+        std::string kept;
+        std::size_t start = 0;
+        while (start < output.size()) {
+            const std::size_t end = output.find('\n', start);
+            const std::string line = output.substr(start, end - start + 1);
+            if (line.rfind("QStandardPaths:", 0) != 0 && line.rfind("This plugin", 0) != 0)
+                kept += line;
+            start = end == std::string::npos ? output.size() : end + 1;
+        }
+        return kept;
+    }
+};
+
+TEST_F(TavraWithModule, ACutModuleIsRefusedWithItsReasonInsteadOfCrashingTheHost) {
+    const std::string module = Bytes(TS_MODULE_PATH);
+    const std::string cut = Path("cut.so");
+    Write(cut, module.substr(0, 1000));
+    const TRun info = Run("info '" + cut + "'");
+    EXPECT_EQ(info.Status, 1) << info.Output;
+    EXPECT_THAT(info.Output, testing::MatchesRegex("\"" + cut +
+                                                   "\" is not a loadable shared object: segment "
+                                                   "[0-9]+ ends past the end of the file \\(1000 "
+                                                   "bytes\\)\n"));
+
+    // Registered whole, then damaged: every later start of the host meets it.
+    Write(Path("module.so"), module);
+    ASSERT_EQ(Run("register '" + Path("module.so") + "'").Status, 0);
+    Write(Path("module.so"), module.substr(0, 4096));
+    WriteDemoProject(Path("demo.tavra"), 20);
+    const TRun macros = Run("macros '" + Path("demo.tavra") + "'");
+    EXPECT_EQ(macros.Status, 1) << macros.Output;
+    EXPECT_THAT(macros.Output,
+                HasSubstr("\"" + Path("module.so") + "\" is not a loadable shared object: "));
+    EXPECT_EQ(std::count(macros.Output.begin(), macros.Output.end(), '\n'), 1) << macros.Output;
+    const TRun screenshot =
+        Run("screenshot '" + Path("demo.tavra") + "' '" + Path("pictures") + "'");
+    EXPECT_EQ(screenshot.Status, 1) << screenshot.Output;
+    EXPECT_THAT(screenshot.Output,
+                HasSubstr("\"" + Path("module.so") + "\" is not a loadable shared object: "));
+}
+
+TEST_F(TavraWithModule, DamagedSearchDataMakesMacrosAndScreenshotFailSayingWhere) {
+    RegisterTemplateSearch();
+    const std::string demo = Path("demo.tavra");
+    WriteDemoProject(demo, 20);
+    const TRun whole = Run("macros '" + demo + "'");
+    EXPECT_EQ(whole.Status, 0) << whole.Output;
+    EXPECT_THAT(whole.Output, HasSubstr("TemplateSearch1\t"));
+
+    TProjectDatabase::Open(demo)->WriteStream(ts::kSearchDataStreamName, {0x1C, 0x01, 5});
+    const std::string damage = "The search data of " + demo +
+                               " is damaged: reading stopped at byte 3 (Stream read error); the "
+                               "add-on sees no templates\n";
+    const TRun macros = Run("macros '" + demo + "'");
+    EXPECT_EQ(macros.Status, 1) << macros.Output;
+    EXPECT_THAT(macros.Output, HasSubstr(damage));
+    EXPECT_THAT(macros.Output, Not(HasSubstr("TemplateSearch1\t")));
+    const TRun screenshot = Run("screenshot '" + demo + "' '" + Path("pictures") + "'");
+    EXPECT_EQ(screenshot.Status, 1) << screenshot.Output;
+    EXPECT_EQ(WithoutQtNotes(screenshot.Output).rfind(damage, 0), 0u) << screenshot.Output;
+    EXPECT_THAT(screenshot.Output, HasSubstr("Wrote " + Path("pictures/host.png")));
+}
+
+TEST_F(TavraWithModule, RegistrationWritesThroughALinkedRegistryAndNamesTheFileItCannotWrite) {
+    // The registry kept elsewhere, with a link where the host looks for it.
+    std::filesystem::create_directory(Path("kept"));
+    Write(Path("kept/registry"), "");
+    std::filesystem::create_symlink("kept/registry", RegistryFile());
+    const TRun registered = Run(std::string("register '") + TS_MODULE_PATH + "'");
+    ASSERT_EQ(registered.Status, 0) << registered.Output;
+    EXPECT_TRUE(std::filesystem::is_symlink(RegistryFile()));
+    EXPECT_THAT(Bytes(Path("kept/registry")), HasSubstr("InprocServer32"));
+
+    // A size limit stands in for a full disk.
+    const std::string before = Bytes(Path("kept/registry")) +
+                               "\n[HKEY_CURRENT_USER\\Pad]\n\"x\"=\"" + std::string(2000, 'x') +
+                               "\"\n";
+    Write(Path("kept/registry"), before);
+    const TRun failed =
+        Run(std::string("unregister '") + TS_MODULE_PATH + "'", "trap '' XFSZ; ulimit -f 1; ");
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Output, std::string("DllUnregisterServer of \"") + TS_MODULE_PATH +
+                                 "\" failed (0x80004005): Cannot write registry file \"" +
+                                 RegistryFile() + "\": File too large\n");
+    EXPECT_EQ(Bytes(Path("kept/registry")), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("kept")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+}  // namespace
+}  // namespace tavra
