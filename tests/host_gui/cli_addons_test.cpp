@@ -149,3 +149,29 @@ TEST_F(TavraWithModule, RegistrationWritesThroughALinkedRegistryAndNamesTheFileI
 
 }  // namespace
 }  // namespace tavra
+
+namespace tavra {
+namespace {
+
+// The registry records where the module really is: a path given relative to the current folder
+// or through a link is stored absolute and resolved, so the host finds it from anywhere.
+TEST_F(TavraWithModule, ARegisteredModuleIsRecordedByItsRealAbsolutePath) {
+    std::filesystem::create_directories(Path("modules"));
+    std::filesystem::copy_file(TS_MODULE_PATH, Path("modules/libtemplatesearch.so"));
+    std::filesystem::create_directory_symlink(Path("modules"), Path("linked"));
+    const std::string real = std::filesystem::canonical(Path("modules/libtemplatesearch.so"));
+    for (const char* given : {"modules/libtemplatesearch.so", "linked/libtemplatesearch.so",
+                              "./linked/../modules/libtemplatesearch.so"}) {
+        std::filesystem::remove(RegistryFile());
+        const TRun run = Run(std::string("register '") + given + "'", "cd '" + Path("") + "' && ");
+        ASSERT_EQ(run.Status, 0) << given << ": " << run.Output;
+        const std::string registry = Bytes(RegistryFile());
+        EXPECT_THAT(registry, HasSubstr(real)) << given;
+        EXPECT_THAT(registry, Not(HasSubstr("linked"))) << given;
+        const TRun info = Run("info '" + real + "'");
+        EXPECT_EQ(info.Status, 0) << info.Output;
+    }
+}
+
+}  // namespace
+}  // namespace tavra
