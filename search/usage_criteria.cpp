@@ -152,6 +152,13 @@ std::vector<std::size_t> TUsageCriteria::BoundItems() const {
     return items;
 }
 
+TUsageCriteria::Column::Recent* TUsageCriteria::RecentOf(const Column& c, const TVariant& value,
+                                                         std::uint64_t& bits) {
+    if (!ValueBits(value, bits)) return nullptr;
+    if (!c.recent) c.recent = std::make_shared<std::vector<Column::Recent>>(kRecent);
+    return &(*c.recent)[(bits ^ (bits >> 29) ^ value.Type()) * 0x9E3779B97F4A7C15u >> 56];
+}
+
 const TLookupTableCache& TUsageCriteria::LookupOf(const Column& column) {
     if (!column.lookup) column.lookup = &lookupCache_.GetTable(*db_, *column.lookupItem);
     return *column.lookup;
@@ -184,15 +191,10 @@ void TUsageCriteria::ReadRow(ITavraCursor& cursor, const std::vector<Column>& co
             const std::size_t j = c.item;
             const TVariant value = cursor.Value(c.position);
             std::uint64_t bits = 0;
-            Column::Recent* recent = nullptr;
-            if (ValueBits(value, bits)) {
-                if (!c.recent) c.recent = std::make_shared<std::vector<Column::Recent>>(kRecent);
-                recent = &(*c.recent)[(bits ^ (bits >> 29) ^ value.Type()) * 0x9E3779B97F4A7C15u >>
-                                      56];
-                if (recent->type == value.Type() && recent->bits == bits) {
-                    work.SetStoredCell(i, j, recent->text);
-                    continue;
-                }
+            Column::Recent* recent = RecentOf(c, value, bits);
+            if (recent && recent->type == value.Type() && recent->bits == bits) {
+                work.SetStoredCell(i, j, recent->text);
+                continue;
             }
             if (c.lookupItem)
                 work.SetCell(i, j, LookupOf(c).NameOfCode(KeyText(value)));
@@ -275,12 +277,20 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
         if (!displayRows_) CheckRow(*cursor, columns);
         // Straight into the accumulator's row: only texts other than "< пусто >" and
         // "< нет данных >" replace what is there.
-        TRowRef to = accumulator.Row(a);
+        const std::size_t cells = std::as_const(accumulator).Row(a).size();
         for (const Column& c : columns) {
             const std::size_t j = c.item;
-            if (c.position < 0 || j >= to.size()) continue;
+            if (c.position < 0 || j >= cells) continue;
             const TVariant value = cursor->Value(c.position);
             if (!c.lookupItem && value.IsNull()) continue;  // "< пусто >"
+            // Codes and numbers repeat down a column: their texts, made once, are reused.
+            std::uint64_t bits = 0;
+            Column::Recent* recent = RecentOf(c, value, bits);
+            if (recent && recent->type == value.Type() && recent->bits == bits) {
+                if (recent->text != kEmptyText && recent->text != kNoDataText)
+                    accumulator.SetStoredCell(a, j, recent->text);
+                continue;
+            }
             std::string made;
             std::string_view text;
             if (c.lookupItem)
@@ -291,7 +301,12 @@ void TUsageCriteria::MergeTable(const TTableCriteria& table, TMapObjectLinkList&
                 text = made = DisplayText(value);
             // Compared as text: a stored value that reads "< пусто >" or "< нет данных >" is
             // kept out as well.
-            if (text != kEmptyText && text != kNoDataText) to[j] = text;
+            const bool kept = text != kEmptyText && text != kNoDataText;
+            if (kept) accumulator.SetCell(a, j, text);
+            if (recent)
+                *recent = {value.Type(), bits,
+                           kept ? std::as_const(accumulator).Row(a)[j]
+                                : std::string_view(text == kEmptyText ? kEmptyText : kNoDataText)};
         }
     }
     // Repeated IDs in the accumulator share the first one's mark.

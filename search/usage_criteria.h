@@ -57,6 +57,9 @@ private:
         mutable std::shared_ptr<std::vector<Recent>> recent;
     };
     const TLookupTableCache& LookupOf(const Column& column);
+    // The column's remembered text of a number or date value like this one (bits identify the
+    // value), or null for a value of another kind.
+    static Column::Recent* RecentOf(const Column& c, const TVariant& value, std::uint64_t& bits);
     // Opens the table's query; columns gets the items bound to it, in item order.
     ComPtr<ITavraCursor> OpenQuery(const TTableCriteria& table, std::vector<Column>& columns);
     // The items bound to any table of the usage: the columns its rows fill.
