@@ -221,7 +221,7 @@ std::optional<TMapScene::TObject> TMapScene::ObjectAt(const QPointF& point,
 void TMapScene::Walk(TSpatialVisitor& visitor,
                      const std::function<void(TObject&& object)>& take) const {
     if (!project_ || layers_.empty()) return;
-    WalkSpatialIndex(project_->Connection(), visitor, [&](const TSqliteStatement& row) {
+    WalkSpatialIndex(project_->Connection(), visitor, [&](const TDbStatement& row) {
         if (auto object = MakeObject(row)) take(std::move(*object));
     });
 }
@@ -232,7 +232,7 @@ std::optional<std::size_t> TMapScene::LayerOfKey(std::int64_t key) const {
     return std::nullopt;
 }
 
-std::optional<TMapScene::TObject> TMapScene::MakeObject(const TSqliteStatement& row,
+std::optional<TMapScene::TObject> TMapScene::MakeObject(const TDbStatement& row,
                                                         bool withShape) const {
     const std::string_view layerId = row.TextView(1);
     std::size_t layer = 0;

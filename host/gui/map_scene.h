@@ -71,7 +71,7 @@ public:
     static QColor LayerColor(std::size_t index);
 
 private:
-    std::optional<TObject> MakeObject(const TSqliteStatement& row, bool withShape = true) const;
+    std::optional<TObject> MakeObject(const TDbStatement& row, bool withShape = true) const;
 
     TProjectDatabase* project_ = nullptr;
     std::string mapId_;

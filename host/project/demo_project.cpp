@@ -21,7 +21,7 @@
 
 #include "host/project/host_environment.h"
 #include "host/project/project_database.h"
-#include "host/project/sqlite_transaction.h"
+#include "host/project/db_transaction.h"
 #include "model/template_search_data.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
@@ -300,7 +300,7 @@ std::vector<std::uint8_t> PhotoBytes(const std::string& id) {
 // ---- Writing.
 
 // Binds a text, or NULL for an empty one.
-void BindTextOrNull(TSqliteStatement& s, int index, const std::string& text) {
+void BindTextOrNull(TDbStatement& s, int index, const std::string& text) {
     if (text.empty())
         s.BindNull(index);
     else
@@ -317,7 +317,7 @@ public:
           random_(20261212) {}
 
     TDemoSummary Write() {
-        TSqliteTransaction transaction(db_);
+        TDbTransaction transaction(db_);
         CreateTables();
         WriteCatalogue();
         WriteLookups();
@@ -491,7 +491,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         summary_.Parcels = grid_.blocks;
     }
 
-    void WriteBuilding(TSqliteStatement& building, TSqliteStatement& tech, const std::string& id,
+    void WriteBuilding(TDbStatement& building, TDbStatement& tech, const std::string& id,
                        double footprint) {
         const int roll = random_.Below(100);
         int type = roll < 55 ? 1 : roll < 70 ? 2 : roll < 73 ? 12 : random_.Between(3, 11);
@@ -547,7 +547,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         }
     }
 
-    void WriteAddresses(TSqliteStatement& address, const std::string& id, int bx, int by, int row,
+    void WriteAddresses(TDbStatement& address, const std::string& id, int bx, int by, int row,
                         int column) {
         if (random_.Chance(1)) return;  // an unregistered building: no address row at all
         // Row 0 faces the street above the block (even numbers), row 1 the one below (odd).
@@ -563,7 +563,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         }
     }
 
-    void WriteAddress(TSqliteStatement& address, const std::string& id, const TStreet& street,
+    void WriteAddress(TDbStatement& address, const std::string& id, const TStreet& street,
                       const std::string& house, int by) {
         address.Bind(1, id).Bind(2, std::int64_t{street.code}).Bind(3, house);
         if (random_.Chance(10))
@@ -574,7 +574,7 @@ INSERT INTO building_types(type_code, type_name) VALUES
         address.Run();
     }
 
-    void WriteParcel(TSqliteStatement& parcel, TSqliteStatement& owner, const std::string& id,
+    void WriteParcel(TDbStatement& parcel, TDbStatement& owner, const std::string& id,
                      int block, int bx, int by) {
         char cadastral[40];
         std::snprintf(cadastral, sizeof cadastral, "66:41:%07d:%d", 100000 + by * 100 + bx / 50,
@@ -659,12 +659,12 @@ INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('oper
     void WriteSearchData();
 
     TProjectDatabase& project_;
-    TSqliteConnection& db_;
+    TDbConnection& db_;
     TCityGrid grid_;
     int buildings_;
     TDemoRandom random_;
     std::vector<TStreet> streets_;
-    TSqliteStatement objects_;
+    TDbStatement objects_;
     int techRows_ = 0;
     TDemoSummary summary_;
 };

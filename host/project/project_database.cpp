@@ -1,9 +1,10 @@
 #include "host/project/project_database.h"
 
 #include "host/project/data_type_codes.h"
+#include "host/project/pg_connection.h"
 #include "host/project/project_schema.h"
 #include "host/project/spatial_index.h"
-#include "host/project/sqlite_transaction.h"
+#include "host/project/db_transaction.h"
 #include "host/project/upper_function.h"
 #include "platform/errors.h"
 #include "platform/locale_rules.h"
@@ -11,31 +12,9 @@
 namespace tavra {
 namespace {
 
-bool IsSqlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+TLayerRecord LayerOf(const TDbStatement& s) { return {s.Text(0), s.Text(1), s.Text(2)}; }
 
-// True unless only blanks and comments follow the first statement. Scanned rather than
-// prepared: no second statement is ever prepared from text that came from outside.
-bool HasAnotherStatement(const char* tail, const char* end) {
-    const char* p = tail;
-    while (p && p < end) {
-        if (IsSqlSpace(*p)) {
-            ++p;
-        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
-            while (p < end && *p != '\n') ++p;
-        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
-            p += 2;
-            while (p < end && !(end - p >= 2 && p[0] == '*' && p[1] == '/')) ++p;
-            p = p < end ? p + 2 : end;
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-TLayerRecord LayerOf(const TSqliteStatement& s) { return {s.Text(0), s.Text(1), s.Text(2)}; }
-
-TSemTableRecord SemTableOf(const TSqliteStatement& s) {
+TSemTableRecord SemTableOf(const TDbStatement& s) {
     return {s.Text(0), s.Text(1), static_cast<int>(s.Int(2)),
             s.Text(3), s.Text(4), static_cast<int>(s.Int(5))};
 }
@@ -45,12 +24,18 @@ constexpr char kSemTableColumns[] =
 
 }  // namespace
 
-TProjectDatabase::TProjectDatabase(std::unique_ptr<TSqliteConnection> connection)
+TProjectDatabase::TProjectDatabase(std::unique_ptr<TDbConnection> connection)
     : connection_(std::move(connection)) {
-    RegisterTextFunctions(connection_->Handle());
+    // A server folds case and matches LIKE by its own collation, chosen when it was created.
+    if (auto* sqlite = Sqlite()) RegisterTextFunctions(sqlite->Handle());
 }
 
 std::unique_ptr<TProjectDatabase> TProjectDatabase::Open(const std::string& path) {
+    if (IsServerUri(path)) {
+        auto connection = std::make_unique<TPgConnection>(path);
+        CheckProjectSchema(*connection);
+        return std::unique_ptr<TProjectDatabase>(new TProjectDatabase(std::move(connection)));
+    }
     auto connection =
         std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::OpenExisting);
     CheckProjectSchema(*connection);
@@ -60,8 +45,18 @@ std::unique_ptr<TProjectDatabase> TProjectDatabase::Open(const std::string& path
 }
 
 std::unique_ptr<TProjectDatabase> TProjectDatabase::Create(const std::string& path) {
-    auto connection = std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::CreateNew);
-    TSqliteTransaction transaction(*connection);
+    std::unique_ptr<TDbConnection> connection;
+    if (IsServerUri(path)) {
+        auto server = TPgConnection::CreateDatabase(path);
+        if (server->HasTable("tavra_schema"))
+            throw ts::EError("Cannot create " + server->Path() +
+                             ": the database already holds a project");
+        connection = std::move(server);
+    } else {
+        connection =
+            std::make_unique<TSqliteConnection>(path, TSqliteConnection::Mode::CreateNew);
+    }
+    TDbTransaction transaction(*connection);
     CreateProjectSchema(*connection);
     transaction.Commit();
     return std::unique_ptr<TProjectDatabase>(new TProjectDatabase(std::move(connection)));
@@ -113,22 +108,11 @@ std::optional<TSemTableRecord> TProjectDatabase::FindSemTable(const std::string&
     return SemTableOf(s);
 }
 
-std::vector<std::string> TProjectDatabase::TableNames() {
-    auto s = connection_->Prepare(
-        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
-        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' AND name NOT LIKE 'tavra^_objects^_rtree%' "
-        "ESCAPE '^' ORDER BY name COLLATE NOCASE, name");
-    std::vector<std::string> names;
-    while (s.Step()) names.push_back(s.Text(0));
-    return names;
-}
+std::vector<std::string> TProjectDatabase::TableNames() { return connection_->TableNames(); }
 
 std::optional<std::string> TProjectDatabase::FindTableName(const std::string& name) {
     // Exact first: the common case needs no upper-casing.
-    auto s = connection_->Prepare(
-        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?");
-    s.Bind(1, name);
-    if (s.Step()) return s.Text(0);
+    if (connection_->HasTable(name)) return name;
     const std::string wanted = ts::UpperCase(name);
     for (auto& candidate : TableNames())
         if (ts::UpperCase(candidate) == wanted) return candidate;
@@ -145,10 +129,9 @@ std::vector<std::string> TProjectDatabase::SecondTableList() {
 std::vector<ts::TavraFieldDef> TProjectDatabase::TableFields(const std::string& tableName) {
     const auto stored = FindTableName(tableName);
     if (!stored) throw ts::EError("The database has no table \"" + tableName + "\"");
-    auto s = connection_->Prepare("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
-    s.Bind(1, *stored);
     std::vector<ts::TavraFieldDef> fields;
-    while (s.Step()) fields.push_back({s.Text(0), DataTypeOfDeclaredType(s.TextView(1))});
+    for (const auto& [column, declared] : connection_->TableColumns(*stored))
+        fields.push_back({column, DataTypeOfDeclaredType(declared)});
     return fields;
 }
 
@@ -161,7 +144,7 @@ std::optional<std::vector<std::uint8_t>> TProjectDatabase::ReadStream(const std:
 
 void TProjectDatabase::WriteStream(const std::string& name,
                                    const std::vector<std::uint8_t>& bytes) {
-    TSqliteTransaction transaction(*connection_);
+    TDbTransaction transaction(*connection_);
     // An upsert rather than REPLACE, so that update triggers of other tools see the change.
     auto s = connection_->Prepare(
         "INSERT INTO tavra_streams(name, data) VALUES (?, ?) "
@@ -196,10 +179,11 @@ std::vector<TUserRecord> TProjectDatabase::Users() {
 }
 
 bool TProjectDatabase::SetRight(const std::string& userName, int rightCode, bool granted) {
-    TSqliteTransaction transaction(*connection_);
+    TDbTransaction transaction(*connection_);
     if (HasRight(userName, rightCode) == granted) return false;
     if (granted) {
-        auto user = connection_->Prepare("INSERT OR IGNORE INTO tavra_users(name) VALUES (?)");
+        auto user = connection_->Prepare(
+            "INSERT INTO tavra_users(name) VALUES (?) ON CONFLICT DO NOTHING");
         user.Bind(1, userName);
         user.Run();
         auto right = connection_->Prepare(
@@ -225,7 +209,7 @@ std::optional<TMapObjectRecord> TProjectDatabase::FindObject(const std::string& 
         s.Text(0), s.Text(1), {s.Float(2), s.Float(3), s.Float(4), s.Float(5)}, s.Text(6)};
 }
 
-TSqliteStatement TProjectDatabase::LayerObjectIds(const std::string& layerId) {
+TDbStatement TProjectDatabase::LayerObjectIds(const std::string& layerId) {
     auto s = connection_->Prepare("SELECT id FROM tavra_objects WHERE layer_id = ? ORDER BY id");
     s.Bind(1, layerId);
     return s;
@@ -234,7 +218,7 @@ TSqliteStatement TProjectDatabase::LayerObjectIds(const std::string& layerId) {
 bool TProjectDatabase::DeleteMapObject(const std::string& objectId) {
     const auto object = FindObject(objectId);
     if (!object) return false;
-    TSqliteTransaction transaction(*connection_);
+    TDbTransaction transaction(*connection_);
     for (const auto& table : LayerTables(object->LayerId)) {
         auto s = connection_->Prepare("DELETE FROM " + QuoteIdentifier(table.TableName) +
                                       " WHERE \"ID\" = ?");
@@ -248,20 +232,10 @@ bool TProjectDatabase::DeleteMapObject(const std::string& objectId) {
     return true;
 }
 
-TSqliteStatement TProjectDatabase::PrepareQuery(const std::string& sql,
-                                                const std::vector<ts::TVariant>& params) {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(connection_->Handle(), sql.c_str(),
-                                      static_cast<int>(sql.size()), &raw, &tail);
-    if (rc != SQLITE_OK) throw ts::EError("SQL error: " + connection_->ErrorText() + " in: " + sql);
-    TSqliteStatement statement(connection_->Handle(), raw);
-    if (!raw) throw ts::EError("SQL error: no statement in: " + sql);
-    if (HasAnotherStatement(tail, sql.c_str() + sql.size()))
-        throw ts::EError("SQL error: only one statement may be run, found more in: " + sql);
-    if (!sqlite3_stmt_readonly(raw))
-        throw ts::EError("SQL error: the statement would change the database: " + sql);
-    const int expected = sqlite3_bind_parameter_count(raw);
+TDbStatement TProjectDatabase::PrepareQuery(const std::string& sql,
+                                            const std::vector<ts::TVariant>& params) {
+    TDbStatement statement = connection_->PrepareReadOnly(sql);
+    const int expected = statement.ParameterCount();
     if (static_cast<std::size_t>(expected) != params.size())
         throw ts::EError("SQL error: the statement takes " + std::to_string(expected) +
                          " parameters, " + std::to_string(params.size()) + " given: " + sql);

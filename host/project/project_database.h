@@ -1,7 +1,7 @@
 #pragma once
-// A Tavra project: one SQLite file with the host tables (docs/project-schema.md), semantic
-// tables and lookup tables. This is the storage under the host session; it knows nothing of
-// the component model.
+// A Tavra project: one SQLite file, or one PostgreSQL database named by a connection URI, with
+// the host tables (docs/project-schema.md), semantic tables and lookup tables. This is the
+// storage under the host session; it knows nothing of the component model.
 
 #include <cstdint>
 #include <memory>
@@ -10,23 +10,29 @@
 #include <vector>
 
 #include "host/project/project_records.h"
+#include "host/project/db_connection.h"
 #include "host/project/sqlite_connection.h"
 
 namespace tavra {
 
 class TProjectDatabase {
 public:
-    // An existing project. Raises EError with one line when the file is missing, is not an
-    // SQLite database or lacks the host tables; nothing is written to it then.
+    // An existing project: a file path, or a "postgresql://" URI (IsServerUri). Raises EError
+    // with one line when the file is missing, is not an SQLite database, the server cannot be
+    // reached or the host tables are missing; nothing is written to it then.
     static std::unique_ptr<TProjectDatabase> Open(const std::string& path);
-    // A new project with empty host tables; the file must not exist.
+    // A new project with empty host tables; the file must not exist. On a server the database
+    // is created when missing (UTF-8, see TPgConnection::CreateDatabase) and must hold no host
+    // tables when present.
     static std::unique_ptr<TProjectDatabase> Create(const std::string& path);
 
     TProjectDatabase(const TProjectDatabase&) = delete;
     TProjectDatabase& operator=(const TProjectDatabase&) = delete;
 
     const std::string& Path() const { return connection_->Path(); }
-    TSqliteConnection& Connection() { return *connection_; }
+    TDbConnection& Connection() { return *connection_; }
+    // The SQLite connection of a project file; null on a server.
+    TSqliteConnection* Sqlite() { return dynamic_cast<TSqliteConnection*>(connection_.get()); }
 
     // Maps, layers and semantic tables, each list in its sort order, then by ID.
     std::vector<TMapRecord> Maps();
@@ -60,7 +66,7 @@ public:
 
     std::optional<TMapObjectRecord> FindObject(const std::string& objectId);
     // A statement yielding the IDs of the layer's objects in ID order (column 0).
-    TSqliteStatement LayerObjectIds(const std::string& layerId);
+    TDbStatement LayerObjectIds(const std::string& layerId);
     // Removes the object and its rows in its layer's semantic tables, in one transaction.
     // False when there was no such object.
     bool DeleteMapObject(const std::string& objectId);
@@ -68,12 +74,12 @@ public:
     // Prepares SQL text that came from outside the host: exactly one statement (blanks and
     // comments may follow it, nothing else) that only reads. Binds params to its "?"
     // placeholders in order.
-    TSqliteStatement PrepareQuery(const std::string& sql, const std::vector<ts::TVariant>& params);
+    TDbStatement PrepareQuery(const std::string& sql, const std::vector<ts::TVariant>& params);
 
 private:
-    explicit TProjectDatabase(std::unique_ptr<TSqliteConnection> connection);
+    explicit TProjectDatabase(std::unique_ptr<TDbConnection> connection);
 
-    std::unique_ptr<TSqliteConnection> connection_;
+    std::unique_ptr<TDbConnection> connection_;
 };
 
 }  // namespace tavra

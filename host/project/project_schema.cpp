@@ -1,8 +1,11 @@
 #include "host/project/project_schema.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "host/project/spatial_index.h"
+#include "host/project/sqlite_connection.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -68,36 +71,56 @@ CREATE TABLE tavra_table_list (
 );
 )sql";
 
+// The same tables on a server: SQLite's REAL is PostgreSQL's single precision, so coordinates
+// are DOUBLE PRECISION there, and blobs are bytea. The map index is a GiST index over the
+// objects' boxes instead of an R*Tree.
+std::string ServerSchemaSql() {
+    std::string sql = kSchemaSql;
+    using TWord = std::pair<std::string, std::string>;
+    for (const auto& [from, to] :
+         {TWord{" REAL ", " DOUBLE PRECISION "}, TWord{" BLOB ", " BYTEA "}}) {
+        for (auto at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size()))
+            sql.replace(at, from.size(), to);
+    }
+    return sql +
+           "CREATE INDEX tavra_objects_box ON tavra_objects USING gist "
+           "(box(point(x1, y1), point(x2, y2)));\n";
+}
+
 }  // namespace
 
-void CreateProjectSchema(TSqliteConnection& connection) {
-    connection.Exec(kSchemaSql);
-    CreateSpatialIndex(connection);
+void CreateProjectSchema(TDbConnection& connection) {
+    if (auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection)) {
+        sqlite->Exec(kSchemaSql);
+        CreateSpatialIndex(*sqlite);
+    } else {
+        connection.Exec(ServerSchemaSql());
+    }
     connection.Exec("INSERT INTO tavra_schema(version) VALUES (" + std::to_string(kSchemaVersion) +
                     ")");
 }
 
-void CheckProjectSchema(TSqliteConnection& connection) {
+void CheckProjectSchema(TDbConnection& connection) {
     const std::string prefix = connection.Path() + " is not a Tavra project: ";
-    sqlite3_stmt* raw = nullptr;
-    const char* sql = "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?";
-    // The first read of the file is where SQLite finds out that it is no database.
-    if (sqlite3_prepare_v2(connection.Handle(), sql, -1, &raw, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_errcode(connection.Handle()) & 0xFF;
-        if (code == SQLITE_NOTADB) throw ts::EError(prefix + "not an SQLite database");
-        // Another program holds the file; it may well be a project.
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            throw ts::EError("Cannot open " + connection.Path() +
-                             ": the project is locked by another program (" +
-                             connection.ErrorText() + ")");
-        throw ts::EError(prefix + connection.ErrorText());
+    auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection);
+    if (sqlite) {
+        // The first read of the file is where SQLite finds out that it is no database.
+        sqlite3_stmt* raw = nullptr;
+        const char* sql = "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?";
+        if (sqlite3_prepare_v2(sqlite->Handle(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_errcode(sqlite->Handle()) & 0xFF;
+            if (code == SQLITE_NOTADB) throw ts::EError(prefix + "not an SQLite database");
+            // Another program holds the file; it may well be a project.
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                throw ts::EError("Cannot open " + connection.Path() +
+                                 ": the project is locked by another program (" +
+                                 connection.ErrorText() + ")");
+            throw ts::EError(prefix + connection.ErrorText());
+        }
+        sqlite3_finalize(raw);
     }
-    TSqliteStatement find(connection.Handle(), raw);
     for (const char* table : kHostTables) {
-        find.Bind(1, std::string_view(table));
-        const bool found = find.Step();
-        find.Reset();
-        if (!found) {
+        if (!connection.HasTable(table)) {
             if (table == kHostTables[0]) throw ts::EError(prefix + "it has no host tables");
             throw ts::EError(prefix + "the host table " + table + " is missing");
         }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/project/project_schema.h"
-#include "host/project/sqlite_transaction.h"
+#include "host/project/db_transaction.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -144,7 +144,7 @@ void EnsureSpatialIndex(TSqliteConnection& connection) {
     if (HasIndex(connection, "main") || HasIndex(connection, "temp")) return;
     if (!sqlite3_db_readonly(connection.Handle(), "main")) {
         try {
-            TSqliteTransaction transaction(connection);
+            TDbTransaction transaction(connection);
             // Another program may have built it since the look above.
             if (!HasIndex(connection, "main")) {
                 connection.Exec(DropTriggersSql() + IndexSql("") + FillSql(""));
@@ -167,8 +167,11 @@ void RegisterSpatialWalk(TSqliteConnection& connection) {
         throw ts::EError("Cannot register the map index walk: " + connection.ErrorText());
 }
 
-void WalkSpatialIndex(TSqliteConnection& connection, TSpatialVisitor& visitor,
-                      const std::function<void(const TSqliteStatement& row)>& take) {
+void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
+                      const std::function<void(const TDbStatement& row)>& take) {
+    if (connection.Backend() != TDbBackend::Sqlite)
+        throw ts::EError("The map of " + connection.Path() +
+                         " cannot be walked: only a project file has the map's R*Tree");
     // The index drives the join: the objects table is read by rowid for taken objects only.
     auto s = connection.Prepare(
         "SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape "

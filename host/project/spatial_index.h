@@ -55,7 +55,8 @@ public:
 // Walks the index with the visitor; every object it takes is read from tavra_objects and
 // handed over as a statement positioned on the row: columns id, layer_id, x1, y1, x2, y2, shape.
 // Raises EError on a database error.
-void WalkSpatialIndex(TSqliteConnection& connection, TSpatialVisitor& visitor,
-                      const std::function<void(const TSqliteStatement& row)>& take);
+// Only a project file has the R*Tree; on a server it raises EError.
+void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
+                      const std::function<void(const TDbStatement& row)>& take);
 
 }  // namespace tavra

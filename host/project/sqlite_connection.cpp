@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/project/sql_text.h"
 #include "platform/errors.h"
 
 namespace tavra {
@@ -46,24 +47,57 @@ void TSqliteConnection::Exec(const std::string& sql) {
     }
 }
 
-TSqliteStatement TSqliteConnection::Prepare(std::string_view sql) {
+TDbStatement TSqliteConnection::Prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
         SQLITE_OK)
         throw ts::EError("SQLite: " + ErrorText());
-    return TSqliteStatement(db_, stmt);
+    return TDbStatement(std::make_unique<TSqliteStatement>(db_, stmt));
+}
+
+TDbStatement TSqliteConnection::PrepareReadOnly(const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+    if (rc != SQLITE_OK) throw ts::EError("SQL error: " + ErrorText() + " in: " + sql);
+    TDbStatement statement(std::make_unique<TSqliteStatement>(db_, raw));
+    if (!raw) throw ts::EError("SQL error: no statement in: " + sql);
+    // Scanned rather than prepared: no second statement is ever prepared from text that came
+    // from outside.
+    if (tail && HasStatementText(std::string_view(tail, static_cast<std::size_t>(
+                                                            sql.c_str() + sql.size() - tail))))
+        throw ts::EError("SQL error: only one statement may be run, found more in: " + sql);
+    if (!sqlite3_stmt_readonly(raw))
+        throw ts::EError("SQL error: the statement would change the database: " + sql);
+    return statement;
 }
 
 std::string TSqliteConnection::ErrorText() const { return sqlite3_errmsg(db_); }
 
-std::string QuoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+std::vector<std::string> TSqliteConnection::TableNames() {
+    auto s = Prepare(
+        "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
+        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^' AND name NOT LIKE 'tavra^_objects^_rtree%' "
+        "ESCAPE '^' ORDER BY name COLLATE NOCASE, name");
+    std::vector<std::string> names;
+    while (s.Step()) names.push_back(s.Text(0));
+    return names;
+}
+
+bool TSqliteConnection::HasTable(const std::string& name) {
+    auto s = Prepare("SELECT 1 FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ?");
+    s.Bind(1, name);
+    return s.Step();
+}
+
+std::vector<std::pair<std::string, std::string>> TSqliteConnection::TableColumns(
+    const std::string& name) {
+    auto s = Prepare("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+    s.Bind(1, name);
+    std::vector<std::pair<std::string, std::string>> columns;
+    while (s.Step()) columns.emplace_back(s.Text(0), s.Text(1));
+    return columns;
 }
 
 }  // namespace tavra

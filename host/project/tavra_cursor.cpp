@@ -23,15 +23,14 @@ bool SameAsciiText(const std::string& a, const std::string& b) {
 }  // namespace
 
 TTavraCursor::TTavraCursor(ts::ComPtr<THostSession> session, std::uint64_t generation,
-                           TSqliteStatement statement)
+                           TDbStatement statement)
     : session_(std::move(session)), generation_(generation), statement_(std::move(statement)) {
     // Column names and kinds once per query, so that reading a row allocates only the values.
     const int count = statement_.ColumnCount();
     for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(statement_.Get(), i);
-        names_.emplace_back(name ? name : "");
-        const char* declared = sqlite3_column_decltype(statement_.Get(), i);
-        switch (declared ? DataTypeOfDeclaredType(declared) : kUntyped) {
+        names_.push_back(statement_.ColumnName(i));
+        const std::string declared = statement_.ColumnDeclaredType(i);
+        switch (declared.empty() ? kUntyped : DataTypeOfDeclaredType(declared)) {
             case kBoolean:
                 kinds_.push_back(TColumnKind::Boolean);
                 break;
@@ -86,32 +85,32 @@ void TTavraCursor::CheckRow(int position) {
 
 ts::TVariant TTavraCursor::Value(int position) {
     CheckRow(position);
-    sqlite3_stmt* s = statement_.Get();
     const TColumnKind kind = kinds_[static_cast<std::size_t>(position)];
-    switch (sqlite3_column_type(s, position)) {
-        case SQLITE_NULL:
+    switch (statement_.ValueType(position)) {
+        case TDbValueType::Null:
             return ts::TVariant::Null();
-        case SQLITE_INTEGER: {
-            const std::int64_t v = sqlite3_column_int64(s, position);
+        case TDbValueType::Integer: {
+            const std::int64_t v = statement_.Int(position);
             if (kind == TColumnKind::Boolean) return ts::TVariant::Bool(v != 0);
             if (kind == TColumnKind::Currency) return ts::TVariant::Currency(v * 10000);
             return ts::TVariant::Int(v);
         }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(s, position);
+        case TDbValueType::Float: {
+            const double v = statement_.Float(position);
             if (kind == TColumnKind::Currency)
                 return ts::TVariant::Currency(std::llround(v * 10000.0));
             return ts::TVariant::Float(v);
         }
-        case SQLITE_TEXT: {
+        case TDbValueType::Text: {
             const std::string_view text = statement_.TextView(position);
             if (kind == TColumnKind::Date)
                 if (const auto date = IsoTextToOleDate(text)) return ts::TVariant::Date(*date);
             return ts::TVariant::Text(std::string(text));
         }
-        default:
-            return ts::TVariant::Bytes(statement_.Blob(position));
+        case TDbValueType::Blob:
+            break;
     }
+    return ts::TVariant::Bytes(statement_.Blob(position));
 }
 
 std::string TTavraCursor::Text(int position) {

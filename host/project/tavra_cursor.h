@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "host/project/host_session.h"
-#include "host/project/sqlite_statement.h"
+#include "host/project/db_statement.h"
 
 namespace tavra {
 
 class TTavraCursor final : public ts::ComObject<ts::ITavraCursor> {
 public:
     TTavraCursor(ts::ComPtr<THostSession> session, std::uint64_t generation,
-                 TSqliteStatement statement);
+                 TDbStatement statement);
 
     bool Eof() override;
     void Next() override;
@@ -35,7 +35,7 @@ private:
 
     ts::ComPtr<THostSession> session_;
     std::uint64_t generation_;
-    TSqliteStatement statement_;
+    TDbStatement statement_;
     std::vector<std::string> names_;
     std::vector<TColumnKind> kinds_;
     bool started_ = false;

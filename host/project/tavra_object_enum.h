@@ -2,14 +2,14 @@
 // The objects of one layer, read as the enumerator moves.
 
 #include "host/project/host_session.h"
-#include "host/project/sqlite_statement.h"
+#include "host/project/db_statement.h"
 
 namespace tavra {
 
 class TTavraObjectEnum final : public ts::ComObject<ts::ITavraObjectEnum> {
 public:
     TTavraObjectEnum(ts::ComPtr<THostSession> session, std::uint64_t generation,
-                     TSqliteStatement statement)
+                     TDbStatement statement)
         : session_(std::move(session)), generation_(generation), statement_(std::move(statement)) {}
 
     bool Eof() override;
@@ -22,7 +22,7 @@ private:
 
     ts::ComPtr<THostSession> session_;
     std::uint64_t generation_;
-    TSqliteStatement statement_;
+    TDbStatement statement_;
     bool started_ = false;
     bool eof_ = false;
 };

@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedObjectAndTellsTheAddOns) {
     Open(Demo());
     std::string id;
     {
-        TSqliteStatement ids = session_->Project().LayerObjectIds("BUILDINGS");
+        TDbStatement ids = session_->Project().LayerObjectIds("BUILDINGS");
         ASSERT_TRUE(ids.Step());
         id = ids.Text(0);
     }

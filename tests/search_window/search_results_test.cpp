@@ -187,7 +187,7 @@ TEST_F(SearchResultsTest, SearchingIsPaintedBeforeTheQueriesRun) {
     state.form = form_;
     PaintCounter counter(state.paints);
     List()->viewport()->installEventFilter(&counter);
-    sqlite3* db = session_->Project().Connection().Handle();
+    sqlite3* db = session_->Project().Sqlite()->Handle();
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &state);
     QCoreApplication::processEvents();
     const int paintsBefore = state.paints;

@@ -1,0 +1,69 @@
+#pragma once
+// One PostgreSQL connection with one owner, through libpq, for a project kept on a server.
+// Statements share the connection's handle, so a cursor that outlives its project still has a
+// live connection to read from (as SQLite defers its close).
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/project/db_connection.h"
+
+typedef struct pg_conn PGconn;
+
+namespace tavra {
+
+// True for a libpq connection URI ("postgresql://..." or "postgres://...").
+bool IsServerUri(std::string_view path);
+
+// The connection handle and what its statements need to name themselves.
+struct TPgHandle {
+    PGconn* Conn = nullptr;
+    unsigned long NextStatement = 0;
+
+    TPgHandle() = default;
+    TPgHandle(const TPgHandle&) = delete;
+    TPgHandle& operator=(const TPgHandle&) = delete;
+    ~TPgHandle();
+};
+
+class TPgConnection final : public TDbConnection {
+public:
+    // Connects to the database the URI names. Raises EError naming the URI (its password
+    // hidden) when the server refuses or cannot be reached.
+    explicit TPgConnection(const std::string& uri);
+
+    // Connects to the URI's database, creating it first when the server has none of that name:
+    // UTF-8, byte order for sorting (as SQLite sorts) and C.UTF-8 character rules, under which
+    // UPPER folds Cyrillic. Either way raises EError when the database's UPPER does not.
+    static std::unique_ptr<TPgConnection> CreateDatabase(const std::string& uri);
+
+    // Raises EError unless the database is UTF-8 and its UPPER folds Cyrillic letters.
+    void CheckTextRules();
+
+    PGconn* Handle() const { return handle_->Conn; }
+
+    TDbBackend Backend() const override { return TDbBackend::Postgres; }
+    const std::string& Path() const override { return shownUri_; }
+    void Exec(const std::string& sql) override;
+    TDbStatement Prepare(std::string_view sql) override;
+    TDbStatement PrepareReadOnly(const std::string& sql) override;
+    std::string ErrorText() const override;
+    bool InTransaction() const override;
+    void Begin() override { Exec("BEGIN"); }
+    std::vector<std::string> TableNames() override;
+    bool HasTable(const std::string& name) override;
+    std::vector<std::pair<std::string, std::string>> TableColumns(
+        const std::string& name) override;
+
+private:
+    TDbStatement PrepareStatement(std::string_view sql, bool readOnly);
+
+    std::shared_ptr<TPgHandle> handle_;
+    std::string shownUri_;
+};
+
+// The URI with its password replaced by "***", for messages.
+std::string HidePassword(std::string_view uri);
+
+}  // namespace tavra

@@ -1,0 +1,267 @@
+// Projects kept on a PostgreSQL server, against the throwaway cluster `./dev test` starts
+// (TS_PG_URI); skipped without one. The same operations as on a project file, and where the
+// server differs from SQLite, the chosen behaviour.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+
+#include "host/project/data_type_codes.h"
+#include "host/project/db_transaction.h"
+#include "host/project/host_session.h"
+#include "host/project/pg_connection.h"
+#include "host/project/project_database.h"
+#include "platform/errors.h"
+#include "tests/host/project_fixture.h"
+
+namespace tavra {
+namespace {
+
+using ts::ComPtr;
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ts::EError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string Rows(TDbStatement s) {
+    std::string rows;
+    while (s.Step()) {
+        if (!rows.empty()) rows += ";";
+        for (int i = 0; i < s.ColumnCount(); ++i) rows += (i ? "|" : "") + s.Text(i);
+    }
+    return rows;
+}
+
+// A database of its own on the test cluster, dropped at the end.
+class ServerProject : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TS_PG_URI");
+        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
+        static std::atomic<int> counter{0};
+        base_ = base;
+        name_ = "tavra_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        uri_ = base_ + "/" + name_;
+    }
+    void TearDown() override {
+        if (base_.empty()) return;
+        TPgConnection(base_ + "/postgres")
+            .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_) + " WITH (FORCE)");
+    }
+
+    std::string base_, name_, uri_;
+};
+
+TEST_F(ServerProject, CreatesItsDatabaseAndOpensItByUri) {
+    {
+        auto project = TProjectDatabase::Create(uri_);
+        EXPECT_TRUE(project->Maps().empty());
+        project->Connection().Exec(
+            "INSERT INTO tavra_maps(id, caption) VALUES ('CITY', 'Город');"
+            "CREATE TABLE \"Дома\"(\"ID\" TEXT); CREATE TABLE aB(x INTEGER)");
+    }
+    auto project = TProjectDatabase::Open(uri_);
+    ASSERT_EQ(project->Maps().size(), 1u);
+    EXPECT_EQ(project->Maps()[0].Caption, "Город");
+    EXPECT_EQ(project->Connection().Backend(), TDbBackend::Postgres);
+    EXPECT_EQ(project->Sqlite(), nullptr);
+    // Names by ASCII case only, then bytes, as SQLite's NOCASE lists them.
+    std::string names;
+    for (const auto& n : project->TableNames()) names += n + ",";
+    EXPECT_EQ(names,
+              "ab,tavra_layers,tavra_maps,tavra_objects,tavra_schema,tavra_sem_tables,"
+              "tavra_streams,tavra_table_list,tavra_user_rights,tavra_users,Дома,");
+    EXPECT_EQ(project->FindTableName("AB"), "ab");
+    EXPECT_EQ(project->FindTableName("дома"), "Дома");
+
+    EXPECT_EQ(ErrorOf([&] { TProjectDatabase::Create(uri_); }),
+              "Cannot create " + uri_ + ": the database already holds a project");
+}
+
+TEST_F(ServerProject, RefusesWhatIsNoProjectWithOneLine) {
+    TPgConnection(base_ + "/postgres").Exec("CREATE DATABASE " + QuoteIdentifier(name_));
+    EXPECT_EQ(ErrorOf([&] { TProjectDatabase::Open(uri_); }),
+              uri_ + " is not a Tavra project: it has no host tables");
+    // The password never shows in a message.
+    const std::string closed = "postgresql://someone:secret@127.0.0.1:1/nothing";
+    const std::string error = ErrorOf([&] { TProjectDatabase::Open(closed); });
+    EXPECT_EQ(error.rfind("Cannot open postgresql://someone:***@127.0.0.1:1/nothing: ", 0), 0u)
+        << error;
+    EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+}
+
+TEST_F(ServerProject, UpperFoldsCyrillicAndLikeKeepsCase) {
+    auto project = TProjectDatabase::Create(uri_);
+    EXPECT_EQ(Rows(project->PrepareQuery(
+                  "SELECT UPPER('ёлка улица Ленина'), UPPER('ёлка улица Ленина') = "
+                  "'ЁЛКА УЛИЦА ЛЕНИНА', 'Ёлка' LIKE 'ё%', UPPER('Ёлка') LIKE UPPER('ё%'), "
+                  "'a%b' LIKE 'a\\%%' ESCAPE '\\'",
+                  {})),
+              "ЁЛКА УЛИЦА ЛЕНИНА|1|0|1|1");
+}
+
+TEST_F(ServerProject, CursorGivesTheVariantsAFileGives) {
+    TProjectDatabase::Create(uri_)->Connection().Exec(R"sql(
+        CREATE TABLE kinds (i INTEGER, b BIGINT, s SMALLINT, f DOUBLE PRECISION,
+                            n NUMERIC(10, 2), t TEXT, v VARCHAR(30), d DATE, ts TIMESTAMP,
+                            ok BOOLEAN, data BYTEA, nothing TEXT);
+        INSERT INTO kinds VALUES (7, 9000000000, -3, 1.5, 2.25, 'ёж', 'Ленина', '2024-02-29',
+                                  '2024-02-29 12:00:00', true, '\x00ff41', NULL);
+    )sql");
+    test::TTempFolder folder;
+    auto session = THostSession::Create({"tester", folder.Path("settings.sqlite")});
+    session->OpenProject(uri_);
+    auto table = session.As<ts::ITavraApplication>()->ActiveDb()->Tables()->Item("kinds");
+
+    std::string fields;
+    for (const auto& f : table->Fields()) fields += f.Name + ":" + std::to_string(f.DataType) + " ";
+    EXPECT_EQ(fields, "i:" + std::to_string(kInteger) + " b:" + std::to_string(kBigInt) +
+                          " s:" + std::to_string(kSmallInt) + " f:" + std::to_string(kFloat) +
+                          " n:" + std::to_string(kDecimal) + " t:" + std::to_string(kText) +
+                          " v:" + std::to_string(kText) + " d:" + std::to_string(kDate) +
+                          " ts:" + std::to_string(kDateTime) + " ok:" +
+                          std::to_string(kBoolean) + " data:" + std::to_string(kBlob) +
+                          " nothing:" + std::to_string(kText) + " ");
+
+    auto cursor = table->Select("*", "", {});
+    ASSERT_FALSE(cursor->Eof());
+    struct TCase {
+        const char* column;
+        std::uint16_t type;
+        std::string text;
+    };
+    const TCase cases[] = {
+        {"i", ts::varInt64, "7"},          {"b", ts::varInt64, "9000000000"},
+        {"s", ts::varInt64, "-3"},         {"f", ts::varDouble, "1.5"},
+        {"n", ts::varDouble, "2.25"},      {"t", ts::varUString, "ёж"},
+        {"v", ts::varUString, "Ленина"},   {"d", ts::varDate, "45351"},
+        {"ts", ts::varDate, "45351.5"},    {"ok", ts::varBoolean, "1"},
+        {"data", ts::varByteArray, "00ff41"}, {"nothing", ts::varNull, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const auto value = cursor->Value(cursor->FieldIndex(c.column));
+        EXPECT_EQ(value.Type(), c.type);
+        std::string text;
+        switch (value.Type()) {
+            case ts::varInt64: text = std::to_string(value.AsInt()); break;
+            case ts::varDouble:
+            case ts::varDate: {
+                char buffer[32];
+                text.assign(buffer, std::to_chars(buffer, buffer + 32, value.AsFloat()).ptr);
+                break;
+            }
+            case ts::varUString: text = value.AsText(); break;
+            case ts::varBoolean: text = value.AsBool() ? "1" : "0"; break;
+            case ts::varByteArray:
+                for (auto b : value.AsBytes()) {
+                    const char* hex = "0123456789abcdef";
+                    text += hex[b >> 4];
+                    text += hex[b & 15];
+                }
+                break;
+            default: break;
+        }
+        EXPECT_EQ(text, c.text);
+    }
+    // Parameters by position, typed by the server from their use.
+    auto found = table->Select("t", "t.i = ? AND t.v LIKE ? AND t.d = ?",
+                               {ts::TVariant::Text("7"), ts::TVariant::Text("Лен%"),
+                                ts::TVariant::Date(45351)});
+    ASSERT_FALSE(found->Eof());
+    EXPECT_EQ(found->Text(0), "ёж");
+}
+
+TEST_F(ServerProject, SqlFromOutsideOnlyReadsOneStatement) {
+    auto project = TProjectDatabase::Create(uri_);
+    project->Connection().Exec("INSERT INTO tavra_maps(id, caption) VALUES ('M', 'Карта')");
+    struct TCase {
+        std::string sql;
+        std::string error;
+    };
+    const TCase cases[] = {
+        {"SELECT id FROM tavra_maps; -- the end", "(no error)"},
+        {"SELECT ';' AS \"a;b\" /* ; */", "(no error)"},
+        {"SELECT 1; SELECT 2",
+         "SQL error: only one statement may be run, found more in: SELECT 1; SELECT 2"},
+        {"  -- nothing", "SQL error: no statement in:   -- nothing"},
+        {"DELETE FROM tavra_maps",
+         "PostgreSQL: cannot execute DELETE in a read-only transaction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ErrorOf([&] { project->PrepareQuery(c.sql, {}).Step(); }), c.error);
+    }
+    // Inside the host's own transaction only the query's savepoint is read-only.
+    {
+        TDbTransaction transaction(project->Connection());
+        EXPECT_NE(ErrorOf([&] { project->PrepareQuery("DELETE FROM tavra_maps", {}).Step(); }),
+                  "(no error)");
+        project->WriteStream("after", {1, 2});
+        transaction.Commit();
+    }
+    EXPECT_EQ(project->Maps().size(), 1u);
+    EXPECT_EQ(project->ReadStream("after"), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(ErrorOf([&] { project->PrepareQuery("SELECT ?", {}); }),
+              "SQL error: the statement takes 1 parameters, 0 given: SELECT ?");
+}
+
+TEST_F(ServerProject, StreamsAndRightsKeepTheirValues) {
+    auto project = TProjectDatabase::Create(uri_);
+    const std::vector<std::uint8_t> bytes = {0, 0xFF, 'a', 0x5C, 0};
+    project->WriteStream("TemplateSearch", bytes);
+    project->WriteStream("empty", {});
+    EXPECT_EQ(project->ReadStream("TemplateSearch"), bytes);
+    EXPECT_EQ(project->ReadStream("empty"), std::vector<std::uint8_t>{});
+    EXPECT_EQ(project->ReadStream("missing"), std::nullopt);
+    project->WriteStream("TemplateSearch", {7});
+    EXPECT_EQ(project->ReadStream("TemplateSearch"), std::vector<std::uint8_t>{7});
+
+    EXPECT_TRUE(project->SetRight("иванов", 2, true));
+    EXPECT_FALSE(project->SetRight("иванов", 2, true));
+    EXPECT_TRUE(project->SetRight("иванов", 1, true));
+    EXPECT_TRUE(project->HasRight("иванов", 2));
+    EXPECT_TRUE(project->SetRight("иванов", 2, false));
+    const auto users = project->Users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].Name, "иванов");
+    EXPECT_EQ(users[0].Rights, std::vector<int>{1});
+}
+
+// An exact match compares a text literal with a number column. SQLite converts the number
+// column's affinity and finds the row; the server converts the literal to the column's type:
+// the same rows for a number, and for text that is no number one error naming the value,
+// where SQLite silently finds nothing.
+TEST_F(ServerProject, TextLiteralAgainstNumberColumn) {
+    test::TTempFolder folder;
+    const std::string file = folder.Path("p.sqlite");
+    const char* table = "CREATE TABLE h(\"ID\" TEXT, \"F\" INTEGER); "
+                        "INSERT INTO h VALUES ('A', 7); INSERT INTO h VALUES ('B', 8)";
+    auto local = TProjectDatabase::Create(file);
+    local->Connection().Exec(table);
+    auto server = TProjectDatabase::Create(uri_);
+    server->Connection().Exec(table);
+    const std::string seven = "SELECT t.\"ID\" FROM h t WHERE t.\"F\"='7'";
+    EXPECT_EQ(Rows(local->PrepareQuery(seven, {})), "A");
+    EXPECT_EQ(Rows(server->PrepareQuery(seven, {})), "A");
+    const std::string cast =
+        "SELECT t.\"ID\" FROM h t WHERE UPPER(CAST(t.\"F\" AS VARCHAR(30))) LIKE '%8%' ESCAPE '\\'";
+    EXPECT_EQ(Rows(local->PrepareQuery(cast, {})), "B");
+    EXPECT_EQ(Rows(server->PrepareQuery(cast, {})), "B");
+    const std::string word = "SELECT t.\"ID\" FROM h t WHERE t.\"F\"='7a'";
+    EXPECT_EQ(Rows(local->PrepareQuery(word, {})), "");
+    EXPECT_EQ(ErrorOf([&] { server->PrepareQuery(word, {}).Step(); }),
+              "SQL error: invalid input syntax for type integer: \"7a\" in: " + word);
+}
+
+}  // namespace
+}  // namespace tavra
