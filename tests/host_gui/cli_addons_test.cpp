@@ -3,10 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,10 +20,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-struct TRun {
-    int Status = -1;     // -1: stopped by a signal
-    std::string Output;  // stdout and stderr
-};
+using TRun = test::TTavraRun;
 
 std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,22 +33,8 @@ void Write(const std::string& path, const std::string& bytes) {
 
 class TavraWithModule : public test::TGuiTest {
 protected:
-    // shell: commands run first in the same shell (a limit).
     TRun Run(const std::string& arguments, const std::string& shell = "") {
-        const std::string command = shell +
-                                    "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
-                                    "TAVRA_SETTINGS='" +
-                                    Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments +
-                                    " 2>&1";
-        TRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunTavra(arguments, shell);
     }
     // Qt's own notes on an offscreen platform say nothing about what is tested.
     static std::string WithoutQtNotes(const std::string& output) {

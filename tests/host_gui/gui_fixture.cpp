@@ -1,7 +1,9 @@
 #include "tests/host_gui/gui_fixture.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -65,6 +67,23 @@ std::string TGuiTest::RecorderLog() {
 
 void TGuiTest::ClearRecorderLog() {
     if (const auto clear = RecorderEntry<void (*)()>("RecorderClearLog")) clear();
+}
+
+TTavraRun TGuiTest::RunTavra(const std::string& arguments, const std::string& shell) const {
+    const std::string command = shell +
+                                "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
+                                "TAVRA_SETTINGS='" +
+                                Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments +
+                                " 2>&1";
+    TTavraRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 ts::ComPtr<THostSession> TGuiTest::NewSession(const std::string& userName) {

@@ -14,8 +14,18 @@ inline constexpr char kTemplateSearchDescription[] = "Модуль поиска 
 inline constexpr char kAdminOnlyText[] =
     "Только администратор базы данных, может настроить шаблоны поиска";
 
+// What a run of the built `tavra` gave.
+struct TTavraRun {
+    int Status = -1;     // -1: stopped by a signal
+    std::string Output;  // stdout and stderr
+};
+
 class TGuiTest : public testing::Test {
 protected:
+    // Runs the built `tavra` with these (shell-quoted) arguments, without a display and with the
+    // test's own settings; shell: commands run first in the same shell (a folder, a limit).
+    TTavraRun RunTavra(const std::string& arguments, const std::string& shell = "") const;
+
     void SetUp() override;
     void TearDown() override;
 

@@ -3,13 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QSet>
-#include <cstdio>
 #include <filesystem>
 
 #include "host/gui/host_screenshots.h"
@@ -83,28 +81,11 @@ TEST_F(ScreenshotTest, TheHostPictureShowsTheMapWithTheDemosObjects) {
 }
 
 // Runs tavra without a display, as on a build machine.
-struct TRun {
-    int Status = -1;
-    std::string Output;  // stdout and stderr
-};
+using TRun = test::TTavraRun;
 
 class CommandLineTest : public test::TGuiTest {
 protected:
-    TRun Run(const std::string& arguments) {
-        const std::string command =
-            "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
-            "TAVRA_SETTINGS='" +
-            Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments + " 2>&1";
-        TRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    TRun Run(const std::string& arguments) { return RunTavra(arguments); }
 };
 
 TEST_F(CommandLineTest, ScreenshotWorksWithoutADisplay) {
