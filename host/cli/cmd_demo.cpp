@@ -7,6 +7,7 @@
 
 #include "host/cli/commands.h"
 #include "host/project/demo_project.h"
+#include "host/project/pg_connection.h"
 #include "platform/errors.h"
 
 namespace tavra::cli {
@@ -16,13 +17,21 @@ int DemoUsage(const std::string& problem) {
     std::cerr << "tavra demo: " << problem
               << "\nusage: tavra demo PROJECT [--objects N] [--force]\n"
                  "  an existing PROJECT is replaced only when it is a demo project (its maps and\n"
-                 "  layers are the demo's); --force replaces any file\n";
+                 "  layers are the demo's); --force replaces any file\n"
+                 "  PROJECT may be a postgresql:// URI: the database is created when missing\n";
     return kUsage;
 }
 
 // Checked before anything is written: a real project or a user's file must not be lost to a
 // mistyped name.
 void CheckTarget(const std::string& project, bool force) {
+    if (IsServerUri(project)) {
+        if (!force && !IsEmptyServerDatabase(project) && !IsDemoProject(project))
+            throw ts::EError(HidePassword(project) +
+                             " holds tables and is not a demo project; nothing was written "
+                             "(--force replaces them)");
+        return;
+    }
     std::error_code ec;
     const auto status = std::filesystem::status(project, ec);
     if (!std::filesystem::exists(status)) return;
@@ -71,7 +80,8 @@ int CmdDemo(const Args& args) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
-    std::cout << "Wrote " << project << ": " << summary.Buildings << " buildings, " << summary.Roads
+    std::cout << "Wrote " << (IsServerUri(project) ? HidePassword(project) : project) << ": "
+              << summary.Buildings << " buildings, " << summary.Roads
               << " roads, " << summary.Parcels << " parcels, " << summary.Greenery << " hedges, "
               << summary.Pipes << " water pipes, " << summary.Streets
               << " streets, 3 search templates in " << seconds << " s\n";

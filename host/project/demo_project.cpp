@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "host/project/host_environment.h"
+#include "host/project/pg_connection.h"
 #include "host/project/project_database.h"
+#include "host/project/project_schema.h"
 #include "host/project/db_transaction.h"
 #include "model/template_search_data.h"
 #include "platform/bitmap.h"
@@ -307,11 +309,35 @@ void BindTextOrNull(TDbStatement& s, int index, const std::string& text) {
         s.Bind(index, std::string_view(text));
 }
 
+// SQLite takes any type name; a server needs its own. Domains keep the names that carry a
+// type code of their own (the host reports a column's declared name), and REAL, a single float
+// on a server, becomes the double it is in SQLite. The key column is id: add-ons name it
+// unquoted, which a server folds to lower case.
+constexpr const char* kServerTypes = R"sql(
+CREATE DOMAIN currency AS DOUBLE PRECISION;
+CREATE DOMAIN datetime AS TIMESTAMP(0);
+CREATE DOMAIN blob AS BYTEA;
+)sql";
+
+constexpr std::string_view kKeyColumn = "\"ID\" TEXT NOT NULL";
+
+std::string ForServer(std::string ddl) {
+    for (std::size_t at = ddl.find(kKeyColumn); at != std::string::npos;
+         at = ddl.find(kKeyColumn, at + 1))
+        ddl.replace(at, 4, "id");
+    for (std::size_t at = ddl.find(" REAL"); at != std::string::npos;
+         at = ddl.find(" REAL", at + 1)) {
+        const char after = at + 5 < ddl.size() ? ddl[at + 5] : ' ';
+        if (after == ',' || after == ')' || after == ' ' || after == '\n')
+            ddl.replace(at + 1, 4, "DOUBLE PRECISION");
+    }
+    return ddl;
+}
+
 class TDemoWriter {
 public:
-    TDemoWriter(TProjectDatabase& project, int buildings)
-        : project_(project),
-          db_(project.Connection()),
+    TDemoWriter(TDbConnection& db, int buildings)
+        : db_(db),
           grid_(buildings),
           buildings_(buildings),
           random_(20261212) {}
@@ -335,7 +361,7 @@ public:
 
 private:
     void CreateTables() {
-        db_.Exec(R"sql(
+        std::string ddl = R"sql(
 CREATE TABLE streets (code INTEGER, name TEXT NOT NULL, kind TEXT);
 CREATE TABLE building_types (type_code INTEGER, type_name TEXT NOT NULL);
 CREATE TABLE buildings ("ID" TEXT NOT NULL, "TYPE_CODE" INTEGER, "FLOORS" INTEGER,
@@ -354,7 +380,12 @@ CREATE TABLE parcel_owners ("ID" TEXT NOT NULL, "OWNER_NAME" TEXT, "OWNER_KIND" 
     "SINCE" DATE);
 CREATE TABLE water_pipes ("ID" TEXT NOT NULL, "DIAMETER" INTEGER, "MATERIAL" VARCHAR(30),
     "LAID" DATE);
-)sql");
+)sql";
+        if (db_.Backend() == TDbBackend::Postgres) {
+            db_.Exec(kServerTypes);
+            ddl = ForServer(ddl);
+        }
+        db_.Exec(ddl);
     }
 
     void WriteCatalogue() {
@@ -641,11 +672,12 @@ INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('oper
 )sql");
         // Whoever makes the demo may edit its templates.
         const std::string user = CurrentUserName();
-        auto u = db_.Prepare("INSERT OR IGNORE INTO tavra_users(name) VALUES (?)");
+        auto u = db_.Prepare("INSERT INTO tavra_users(name) VALUES (?) ON CONFLICT DO NOTHING");
         u.Bind(1, user);
         u.Run();
         auto r = db_.Prepare(
-            "INSERT OR IGNORE INTO tavra_user_rights(user_name, right_code) VALUES (?, 2)");
+            "INSERT INTO tavra_user_rights(user_name, right_code) VALUES (?, 2) "
+            "ON CONFLICT DO NOTHING");
         r.Bind(1, user);
         r.Run();
     }
@@ -653,12 +685,12 @@ INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('oper
     void CreateIndexes() {
         for (const char* table : {"buildings", "building_addresses", "building_tech", "roads",
                                   "road_repairs", "parcels", "parcel_owners", "water_pipes"})
-            db_.Exec(std::string("CREATE INDEX ") + table + "_by_id ON " + table + "(\"ID\")");
+            db_.Exec(std::string("CREATE INDEX ") + table + "_by_id ON " + table +
+                     (db_.Backend() == TDbBackend::Postgres ? "(id)" : "(\"ID\")"));
     }
 
     void WriteSearchData();
 
-    TProjectDatabase& project_;
     TDbConnection& db_;
     TCityGrid grid_;
     int buildings_;
@@ -770,7 +802,9 @@ void TDemoWriter::WriteSearchData() {
 
     TMemoryStream image;
     data.SaveToStream(image);
-    project_.WriteStream(kSearchDataStreamName, image.Bytes());
+    auto stream = db_.Prepare("INSERT INTO tavra_streams(name, data) VALUES (?, ?)");
+    stream.Bind(1, std::string(kSearchDataStreamName)).BindBlob(2, image.Bytes());
+    stream.Run();
 }
 
 // The temporary project being written, removed when the process is stopped by a signal; a
@@ -823,6 +857,18 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
     if (buildingCount < 1 || buildingCount > kMaxDemoBuildings)
         throw ts::EError("The demo project takes 1 to " + std::to_string(kMaxDemoBuildings) +
                          " buildings, not " + std::to_string(buildingCount));
+    if (IsServerUri(path)) {
+        // One transaction replaces whatever the database held: a failure leaves it as it was.
+        auto db = TPgConnection::CreateDatabase(path);
+        TDbTransaction transaction(*db);
+        if (!db->TableNames().empty())
+            db->Exec("SET LOCAL client_min_messages = warning; DROP SCHEMA public CASCADE; "
+                     "CREATE SCHEMA public");
+        CreateProjectSchema(*db);
+        const TDemoSummary summary = TDemoWriter(*db, buildingCount).Write();
+        transaction.Commit();
+        return summary;
+    }
     // A name of its own beside the target: two runs on one path never share it, and no file
     // of the user's is ever taken for it.
     std::string part = path + ".XXXXXX.part";
@@ -838,7 +884,7 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
         // A file that is renamed into place only when complete needs no rollback journal.
         project->Connection().Exec(
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
-        summary = TDemoWriter(*project, buildingCount).Write();
+        summary = TDemoWriter(project->Connection(), buildingCount).Write();
         project.reset();
         std::filesystem::rename(part, path);
     } catch (...) {
@@ -856,7 +902,13 @@ bool IsDemoProject(const std::string& path) {
     // Only read: opening it as a project could bring an older one up to date, and a file that
     // turns out to be the user's must stay as it was.
     try {
-        TSqliteConnection connection(path, TSqliteConnection::Mode::ReadExisting);
+        std::unique_ptr<TDbConnection> owned;
+        if (IsServerUri(path))
+            owned = std::make_unique<TPgConnection>(path);
+        else
+            owned = std::make_unique<TSqliteConnection>(path,
+                                                        TSqliteConnection::Mode::ReadExisting);
+        TDbConnection& connection = *owned;
         auto layers = connection.Prepare(
             "SELECT m.id, l.id FROM tavra_maps m LEFT JOIN tavra_layers l ON l.map_id = m.id "
             "ORDER BY m.id, l.id");
@@ -866,6 +918,15 @@ bool IsDemoProject(const std::string& path) {
                "CITY:BUILDINGS;CITY:GREENERY;CITY:PARCELS;CITY:ROADS;UTILITIES:WATER;";
     } catch (const ts::EError&) {
         return false;
+    }
+}
+
+bool IsEmptyServerDatabase(const std::string& uri) {
+    try {
+        return TPgConnection(uri).TableNames().empty();
+    } catch (const ts::EError&) {
+        // No such database (or no server, which writing it will tell).
+        return true;
     }
 }
 

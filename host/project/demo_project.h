@@ -22,12 +22,16 @@ struct TDemoSummary {
 // Writes the project to path, replacing any file there (the new file is built beside it under a
 // unique name ending in ".part" and renamed, so a failure leaves the old file). The data is the
 // same on every run for the same buildingCount, except that the user who runs it is made a
-// database administrator.
+// database administrator. A "postgresql://" URI names a server database instead, created when
+// missing; one transaction replaces everything it held.
 TDemoSummary WriteDemoProject(const std::string& path, int buildingCount = kDefaultDemoBuildings);
 
-// A file this function's projects can safely replace: a Tavra project whose maps and layers are
+// A file (or server database) this function's projects can safely replace: a Tavra project whose maps and layers are
 // exactly the demo's (map CITY with BUILDINGS, ROADS, PARCELS and GREENERY, map UTILITIES with
 // WATER), whatever its objects and search data.
 bool IsDemoProject(const std::string& path);
+
+// True when the server database the URI names is missing or holds no tables.
+bool IsEmptyServerDatabase(const std::string& uri);
 
 }  // namespace tavra

@@ -7,19 +7,19 @@
 #include "platform/errors.h"
 
 namespace tavra {
-namespace {
 
-std::string FirstLine(const char* message) {
+std::string PgFirstLine(const char* message) {
     std::string text = message ? message : "";
     if (const auto end = text.find('\n'); end != std::string::npos) text.resize(end);
     return text;
 }
 
-// The server's message without its severity prefix.
-std::string ResultError(const PGresult* r) {
-    if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return primary;
-    return FirstLine(PQresultErrorMessage(r));
+std::string PgResultError(const PGresult* result) {
+    if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) return primary;
+    return PgFirstLine(PQresultErrorMessage(result));
 }
+
+namespace {
 
 // The current schema's relation kinds a query can read: tables, views, materialized views,
 // foreign and partitioned tables.
@@ -33,7 +33,7 @@ std::shared_ptr<TPgHandle> Connect(const char* const* keywords, const char* cons
     handle->Conn = PQconnectdbParams(keywords, values, 1);
     if (!handle->Conn) throw ts::EError("Cannot open " + shown + ": out of memory");
     if (PQstatus(handle->Conn) != CONNECTION_OK)
-        throw ts::EError("Cannot open " + shown + ": " + FirstLine(PQerrorMessage(handle->Conn)));
+        throw ts::EError("Cannot open " + shown + ": " + PgFirstLine(PQerrorMessage(handle->Conn)));
     // Text results in the forms the host reads: UTF-8, ISO dates.
     if (PQsetClientEncoding(handle->Conn, "UTF8") != 0)
         throw ts::EError("Cannot open " + shown + ": the server does not speak UTF-8");
@@ -41,7 +41,7 @@ std::shared_ptr<TPgHandle> Connect(const char* const* keywords, const char* cons
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
     if (!ok)
-        throw ts::EError("Cannot open " + shown + ": " + FirstLine(PQerrorMessage(handle->Conn)));
+        throw ts::EError("Cannot open " + shown + ": " + PgFirstLine(PQerrorMessage(handle->Conn)));
     return handle;
 }
 
@@ -86,7 +86,7 @@ std::unique_ptr<TPgConnection> TPgConnection::CreateDatabase(const std::string& 
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(uri.c_str(), &error);
     if (!options) {
-        const std::string text = error ? FirstLine(error) : "not a connection URI";
+        const std::string text = error ? PgFirstLine(error) : "not a connection URI";
         PQfreemem(error);
         throw ts::EError("Cannot create " + shown + ": " + text);
     }
@@ -126,7 +126,7 @@ std::unique_ptr<TPgConnection> TPgConnection::CreateDatabase(const std::string& 
                                     "LC_CTYPE 'C.UTF-8'";
             r = PQexec(maintenance->Conn, sql.c_str());
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            const std::string text = ok ? "" : ResultError(r);
+            const std::string text = ok ? "" : PgResultError(r);
             PQclear(r);
             if (!ok) throw ts::EError("Cannot create " + shown + ": " + text);
         }
@@ -157,7 +157,7 @@ void TPgConnection::Exec(const std::string& sql) {
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ||
                     status == PGRES_EMPTY_QUERY;
-    const std::string text = ok ? "" : ResultError(r);
+    const std::string text = ok ? "" : PgResultError(r);
     PQclear(r);
     if (!ok) throw ts::EError("PostgreSQL: " + text);
 }
@@ -168,7 +168,7 @@ TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly
     const std::string name = "tavra_" + std::to_string(++handle_->NextStatement);
     PGresult* r = PQprepare(handle_->Conn, name.c_str(), text.c_str(), 0, nullptr);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : ResultError(r);
+    const std::string error = ok ? "" : PgResultError(r);
     PQclear(r);
     if (!ok) throw ts::EError((readOnly ? "SQL error: " : "PostgreSQL: ") + error +
                               (readOnly ? " in: " + std::string(sql) : std::string()));
@@ -187,7 +187,7 @@ TDbStatement TPgConnection::PrepareReadOnly(const std::string& sql) {
     return PrepareStatement(sql, true);
 }
 
-std::string TPgConnection::ErrorText() const { return FirstLine(PQerrorMessage(handle_->Conn)); }
+std::string TPgConnection::ErrorText() const { return PgFirstLine(PQerrorMessage(handle_->Conn)); }
 
 bool TPgConnection::InTransaction() const {
     return PQtransactionStatus(handle_->Conn) != PQTRANS_IDLE;

@@ -10,11 +10,17 @@
 #include "host/project/db_connection.h"
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace tavra {
 
 // True for a libpq connection URI ("postgresql://..." or "postgres://...").
 bool IsServerUri(std::string_view path);
+
+// The first line of a libpq message ("" for none).
+std::string PgFirstLine(const char* message);
+// A failed result's message from the server, without its severity prefix.
+std::string PgResultError(const PGresult* result);
 
 // The connection handle and what its statements need to name themselves.
 struct TPgHandle {

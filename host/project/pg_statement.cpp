@@ -14,18 +14,6 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
               kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184,
               kNumeric = 1700, kUuid = 2950;
 
-std::string FirstLine(const char* message) {
-    std::string text = message ? message : "";
-    if (const auto end = text.find('\n'); end != std::string::npos) text.resize(end);
-    return text;
-}
-
-// The server's message without its severity prefix.
-std::string ResultError(const PGresult* r) {
-    if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) return primary;
-    return FirstLine(PQresultErrorMessage(r));
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -37,7 +25,7 @@ int HexDigit(char c) {
 void Command(PGconn* conn, const char* sql) {
     PGresult* r = PQexec(conn, sql);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : ResultError(r);
+    const std::string error = ok ? "" : PgResultError(r);
     PQclear(r);
     if (!ok) throw ts::EError("PostgreSQL: " + error);
 }
@@ -126,7 +114,7 @@ void TPgStatement::Execute() {
                              lengths.data(), formats_.data(), 0);
     const ExecStatusType status = PQresultStatus(result_);
     const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : ResultError(result_);
+    const std::string error = ok ? "" : PgResultError(result_);
     if (readOnly_) {
         const char* end = nested ? (ok ? "RELEASE tavra_query"
                                        : "ROLLBACK TO tavra_query; RELEASE tavra_query")
@@ -163,7 +151,7 @@ const PGresult* TPgStatement::Shape() const {
     if (!description_) {
         description_ = PQdescribePrepared(handle_->Conn, name_.c_str());
         if (PQresultStatus(description_) != PGRES_COMMAND_OK) {
-            const std::string error = ResultError(description_);
+            const std::string error = PgResultError(description_);
             PQclear(description_);
             description_ = nullptr;
             throw ts::EError("PostgreSQL: " + error);

@@ -221,7 +221,7 @@ bool TProjectDatabase::DeleteMapObject(const std::string& objectId) {
     TDbTransaction transaction(*connection_);
     for (const auto& table : LayerTables(object->LayerId)) {
         auto s = connection_->Prepare("DELETE FROM " + QuoteIdentifier(table.TableName) +
-                                      " WHERE \"ID\" = ?");
+                                      " WHERE ID = ?");  // "id" on a server
         s.Bind(1, objectId);
         s.Run();
     }

@@ -1,22 +1,47 @@
 #include "tests/search_sql/city_fixture.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "host/project/pg_connection.h"
 #include "host/project/project_database.h"
+#include "platform/errors.h"
 #include "search/batch_search.h"
 
 namespace ts::test {
+namespace {
+
+std::string gServerBase;
+
+// On a server the key column is id: add-ons name it unquoted, which the server folds.
+std::string ForBackend(std::string sql, bool server) {
+    if (!server) return sql;
+    for (auto at = sql.find("\"ID\""); at != std::string::npos; at = sql.find("\"ID\"", at))
+        sql.replace(at, 4, "id");
+    return sql;
+}
+
+}  // namespace
+
+void CityFixture::UseServer(const std::string& baseUri) { gServerBase = baseUri; }
+void CityFixture::UseFile() { gServerBase.clear(); }
 
 CityFixture::CityFixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ts-city-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     path_ = folder_ + "/city.sqlite";
+    if (!gServerBase.empty()) {
+        static int counter = 0;
+        serverBase_ = gServerBase;
+        database_ = "ts_city_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        path_ = serverBase_ + "/" + database_;
+    }
     {
         auto project = tavra::TProjectDatabase::Create(path_);
-        project->Connection().Exec(R"sql(
+        project->Connection().Exec(ForBackend(R"sql(
 INSERT INTO tavra_maps(id, caption) VALUES ('CITY', 'Город');
 INSERT INTO tavra_layers(id, map_id, caption, sort_order) VALUES
     ('BLD', 'CITY', 'Здания', 0), ('PRC', 'CITY', 'Участки', 1);
@@ -48,7 +73,7 @@ INSERT INTO p_main VALUES ('P1', 'Участок у Ленина', 1), ('P2', '�
 CREATE TABLE streets ("code" INTEGER, "name" TEXT);
 INSERT INTO streets VALUES (1, 'улица Ленина'), (2, 'проспект Мира'), (3, 'улица Ленина'),
     (NULL, 'без кода'), (4, 'Республиканская');
-)sql");
+)sql", !serverBase_.empty()));
     }
     session_ = tavra::THostSession::Create({"tester", folder_ + "/settings.sqlite"});
     session_->OpenProject(path_);
@@ -58,9 +83,20 @@ CityFixture::~CityFixture() {
     session_.Reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    if (!serverBase_.empty()) {
+        try {
+            tavra::TPgConnection(serverBase_ + "/postgres")
+                .Exec("DROP DATABASE IF EXISTS " + tavra::QuoteIdentifier(database_) +
+                      " WITH (FORCE)");
+        } catch (const EError&) {
+            // Left for the throwaway cluster to take with it.
+        }
+    }
 }
 
-void CityFixture::Exec(const std::string& sql) { session_->Project().Connection().Exec(sql); }
+void CityFixture::Exec(const std::string& sql) {
+    session_->Project().Connection().Exec(ForBackend(sql, !serverBase_.empty()));
+}
 
 TSearchTemplate& CityFixture::AddTemplate(const std::string& name,
                                           const std::vector<std::string>& items) {
@@ -94,7 +130,7 @@ TTemplateUsage& CityFixture::AddUsage(const TSearchTemplate& t, const std::strin
         TTemplateFieldLink* link = usage->FindLinkByName(l.item);
         if (!link) throw std::runtime_error("no item " + l.item);
         link->LinkTable = l.table;
-        link->LinkField = l.field;
+        link->LinkField = !serverBase_.empty() && l.field == "ID" ? "id" : l.field;
         link->Options = l.options;
         link->PartialMode = l.mode;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A small city project written in code, opened in a real host session, with a template and its
-// usages built per test. The search runs on the project's SQLite file exactly as in the host.
+// usages built per test. The search runs on the project's SQLite file, or on a server database,
+// exactly as in the host.
 
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@ namespace ts::test {
 // Lookup table streets(code, name): 1 and 3 are both "улица Ленина", a row without a code.
 class CityFixture {
 public:
+    // Where the next fixtures are built: a project file, or a database of their own on the
+    // server at this base URI (whose semantic tables then key by id, see the project schema).
+    static void UseServer(const std::string& baseUri);
+    static void UseFile();
+
     CityFixture();
     ~CityFixture();
 
@@ -48,6 +54,7 @@ public:
 private:
     std::string folder_;
     std::string path_;
+    std::string serverBase_, database_;
     ComPtr<tavra::THostSession> session_;
     TTemplateSearchData data_;
 };

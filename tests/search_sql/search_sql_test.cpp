@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "platform/errors.h"
@@ -13,6 +14,20 @@ namespace ts::test {
 namespace {
 
 constexpr std::uint16_t CI = loCaseInsensitive, PV = loPartialValue, CR = loCastRequired;
+
+enum class TBackend { File, Server };
+
+// Every case on a project file and on a server database (TS_PG_URI, skipped without one).
+class SearchSql : public testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TBackend::File) return CityFixture::UseFile();
+        const char* base = std::getenv("TS_PG_URI");
+        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
+        CityFixture::UseServer(base);
+    }
+    void TearDown() override { CityFixture::UseFile(); }
+};
 
 std::string Explain(CityFixture& city, const std::string& templateName,
                     const std::vector<std::pair<std::string, std::string>>& values) {
@@ -35,7 +50,7 @@ struct OneFieldCase {
     const char* found;
 };
 
-TEST(SearchSql, OneFieldConditionsAreExactAndFindWhatTheySay) {
+TEST_P(SearchSql, OneFieldConditionsAreExactAndFindWhatTheySay) {
     // Found objects are listed as the window lists them: by the first searchable column, in the
     // Russian locale's order (punctuation, digits, Cyrillic, then Latin).
     const OneFieldCase cases[] = {
@@ -86,7 +101,7 @@ struct AddressTemplate : CityFixture {
     }
 };
 
-TEST(SearchSql, KindZeroGoesFirstAndEachTableGetsOneQuery) {
+TEST_P(SearchSql, KindZeroGoesFirstAndEachTableGetsOneQuery) {
     AddressTemplate city;
     EXPECT_EQ(Explain(city, "Адрес", {{"Дом", "7"}}),
               "BLD B_MAIN [ID , t.\"NAME\"] \n"
@@ -96,7 +111,7 @@ TEST(SearchSql, KindZeroGoesFirstAndEachTableGetsOneQuery) {
 
 // A link whose stored field name differs from the field's only in letter case serves the field
 // for its condition as well as for its column; an exactly named link wins over it.
-TEST(SearchSql, AFieldIsSearchedThroughTheLinkItIsShownFrom) {
+TEST_P(SearchSql, AFieldIsSearchedThroughTheLinkItIsShownFrom) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Адрес", {"Дом", "Название"});
     TTemplateUsage& usage =
@@ -118,7 +133,7 @@ TEST(SearchSql, AFieldIsSearchedThroughTheLinkItIsShownFrom) {
               "BLD B_ADDR [ID , t.\"BLOCK\"] ((t.\"BLOCK\"='к1'))\n");
 }
 
-TEST(SearchSql, TablesCombineByObject) {
+TEST_P(SearchSql, TablesCombineByObject) {
     AddressTemplate city;
     // Later tables without values only fill in cells; a missing row leaves "< нет данных >".
     const auto byName = city.Search("Адрес", {{"Название", "лен"}});
@@ -135,7 +150,7 @@ TEST(SearchSql, TablesCombineByObject) {
 
 // A first table without values gives candidates that later tables with values narrow; the later
 // tables are read before the candidates' rows are built, which must not change what is found.
-TEST(SearchSql, LaterTablesWithValuesNarrowTheCandidatesOfAFirstTableWithout) {
+TEST_P(SearchSql, LaterTablesWithValuesNarrowTheCandidatesOfAFirstTableWithout) {
     AddressTemplate city;
     city.Exec("INSERT INTO b_tech VALUES ('B7', 'кирпич'), ('B9', 'кирпич'), ('B4', 'камень');");
     // B_ADDR first, without values: every object of the layer is a candidate.
@@ -178,7 +193,7 @@ TEST(SearchSql, LaterTablesWithValuesNarrowTheCandidatesOfAFirstTableWithout) {
     EXPECT_THROW(city.Search("Улицы", {{"Дом", "7"}}), EError);
 }
 
-TEST(SearchSql, AFirstTableOfAnotherKindWithoutValuesListsTheLayersObjects) {
+TEST_P(SearchSql, AFirstTableOfAnotherKindWithoutValuesListsTheLayersObjects) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Дома", {"Дом", "-Корпус"});
     city.AddUsage(t, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Корпус", "B_ADDR", "BLOCK"}});
@@ -191,7 +206,7 @@ TEST(SearchSql, AFirstTableOfAnotherKindWithoutValuesListsTheLayersObjects) {
     EXPECT_EQ(CityFixture::Ids(city.Search("Дома", {{"Дом", "7"}})), "B2");
 }
 
-TEST(SearchSql, SeveralUsagesMergeWithoutDuplicatesKeepingTheFirstRow) {
+TEST_P(SearchSql, SeveralUsagesMergeWithoutDuplicatesKeepingTheFirstRow) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Объекты", {"Название", "-Откуда"});
     city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME", CI | PV, 1}, {"Откуда", "B_MAIN", "ID"}});
@@ -205,7 +220,7 @@ TEST(SearchSql, SeveralUsagesMergeWithoutDuplicatesKeepingTheFirstRow) {
 
 // A result row holds texts only for the fields some usage binds: a template of thousands of
 // fields shows the same rows, and its unbound fields read "< нет данных >" without being stored.
-TEST(SearchSql, FieldsBoundByNoUsageAreNotStoredInTheRows) {
+TEST_P(SearchSql, FieldsBoundByNoUsageAreNotStoredInTheRows) {
     CityFixture city;
     std::vector<std::string> items;
     for (int i = 0; i < 3000; ++i) items.push_back("-Поле " + std::to_string(i));
@@ -236,7 +251,7 @@ TEST(SearchSql, FieldsBoundByNoUsageAreNotStoredInTheRows) {
     }
 }
 
-TEST(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
+TEST_P(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Пусто", {"Название"});
     city.AddUsage(t, "BLD", {});
@@ -245,7 +260,7 @@ TEST(SearchSql, AUsageBindingNoTableFindsNothingWithoutError) {
 
 // Counting skips the display texts and the sort, so it must still see every rule that decides
 // which objects are found: repeated rows, narrowing tables, layer listing, several usages.
-TEST(SearchSql, CountingFindsAsManyObjectsAsTheListShows) {
+TEST_P(SearchSql, CountingFindsAsManyObjectsAsTheListShows) {
     AddressTemplate city;
     TSearchTemplate& houses = city.AddTemplate("Дома", {"Дом", "-Корпус"});
     city.AddUsage(houses, "BLD", {{"Дом", "B_ADDR", "HOUSE"}, {"Корпус", "B_ADDR", "BLOCK"}});
@@ -274,7 +289,7 @@ TEST(SearchSql, CountingFindsAsManyObjectsAsTheListShows) {
     }
 }
 
-TEST(SearchSql, ErrorTextsNameTheTemplateFieldAndLayer) {
+TEST_P(SearchSql, ErrorTextsNameTheTemplateFieldAndLayer) {
     struct Case {
         const char* name;
         const char* table;
@@ -312,7 +327,7 @@ TEST(SearchSql, ErrorTextsNameTheTemplateFieldAndLayer) {
     }
 }
 
-TEST(SearchSql, AMissingLookupTableIsNamed) {
+TEST_P(SearchSql, AMissingLookupTableIsNamed) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Дома", {"Улица@lookup"});
     t.Items(0).LookupTable = "nope";
@@ -325,7 +340,7 @@ TEST(SearchSql, AMissingLookupTableIsNamed) {
     }
 }
 
-TEST(SearchSql, ALookupTableIsReadOnlyWhenARowShowsItsField) {
+TEST_P(SearchSql, ALookupTableIsReadOnlyWhenARowShowsItsField) {
     // The shown-only field's lookup table is missing: only a row that shows the field needs it.
     struct Case {
         const char* name;
@@ -363,7 +378,7 @@ TEST(SearchSql, ALookupTableIsReadOnlyWhenARowShowsItsField) {
     }
 }
 
-TEST(SearchSql, ALaterTablesEmptyOrNoDataTextNeverReplacesACell) {
+TEST_P(SearchSql, ALaterTablesEmptyOrNoDataTextNeverReplacesACell) {
     // B2 gets three rows in b_addr: one with values, one whose stored texts read "< нет данных >"
     // and "< пусто >" (and whose code's name does), one of NULLs. In any order the values stay.
     const char* rows[] = {"('B2', '7', 'к1', 1)", "('B2', '< нет данных >', '< пусто >', 70)",
@@ -388,7 +403,7 @@ TEST(SearchSql, ALaterTablesEmptyOrNoDataTextNeverReplacesACell) {
     } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
-TEST(SearchSql, AColumnNameWithADoubleQuoteIsQuotedAsSqlQuotesIt) {
+TEST_P(SearchSql, AColumnNameWithADoubleQuoteIsQuotedAsSqlQuotesIt) {
     CityFixture city;
     city.Exec("ALTER TABLE b_main ADD COLUMN \"SAY \"\"HI\"\"\" TEXT;"
               "UPDATE b_main SET \"SAY \"\"HI\"\"\" = 'привет' WHERE ID = 'B3';");
@@ -399,7 +414,7 @@ TEST(SearchSql, AColumnNameWithADoubleQuoteIsQuotedAsSqlQuotesIt) {
     EXPECT_EQ(CityFixture::Rows(city.Search("Фразы", {{"Фраза", "привет"}})), "B3:привет");
 }
 
-TEST(SearchSql, LookupCodesShowTheirNamesOrThemselves) {
+TEST_P(SearchSql, LookupCodesShowTheirNamesOrThemselves) {
     CityFixture city;
     TSearchTemplate& t = city.AddTemplate("Улицы", {"Название", "-Улица@lookup"});
     city.AddUsage(t, "BLD", {{"Название", "B_MAIN", "NAME"}, {"Улица", "B_MAIN", "STREET"}});
@@ -409,7 +424,7 @@ TEST(SearchSql, LookupCodesShowTheirNamesOrThemselves) {
     EXPECT_EQ(all.Row(all.IndexOf("B5"))[1], "< пусто >");
 }
 
-TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondStatement) {
+TEST_P(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondStatement) {
     const std::string hostile[] = {
         "'", "''", "%", "_", "^", "--", ";", "\"", "\\", "%_^'",
         "x'; DROP TABLE b_main; --", "1' OR '1'='1", "') OR ('1'='1",
@@ -417,8 +432,25 @@ TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondState
     };
     const std::pair<std::uint16_t, std::uint8_t> options[] = {
         {0, 0}, {CI, 0}, {PV, 0}, {CI | PV, 1}, {CI | PV, 2}, {PV | CR, 2}};
+    // A server stores only valid UTF-8; the other values are still searched for.
+    const auto storable = [this](const std::string& v) {
+        if (GetParam() == TBackend::File) return true;
+        for (std::size_t i = 0; i < v.size();) {
+            const auto c = static_cast<unsigned char>(v[i]);
+            const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3
+                                                : (c >> 3) == 30 ? 4 : 0;
+            if (n == 0 || i + n > v.size()) return false;
+            for (std::size_t k = 1; k < n; ++k)
+                if ((static_cast<unsigned char>(v[i + k]) >> 6) != 2) return false;
+            i += n;
+        }
+        return true;
+    };
     CityFixture city;
-    for (const std::string& v : hostile)
+    long stored = 0;
+    for (const std::string& v : hostile) {
+        if (!storable(v)) continue;
+        ++stored;
         city.Exec("INSERT INTO b_main(\"ID\", \"NAME\") VALUES ('X', " +
                   [&] {
                       std::string lit = "'";
@@ -428,6 +460,7 @@ TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondState
                       }
                       return lit + "'";
                   }() + ")");
+    }
     int template_ = 0;
     for (const auto& [opt, mode] : options) {
         const std::string name = "T" + std::to_string(template_++);
@@ -437,7 +470,7 @@ TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondState
             try {
                 const auto found = city.Search(name, {{"Название", v}});
                 // Text that the stored row holds exactly must find that row.
-                if (opt == 0 && v.find('\0') == std::string::npos) {
+                if (opt == 0 && v.find('\0') == std::string::npos && storable(v)) {
                     EXPECT_GE(found.IndexOf("X"), 0) << name << " value " << v.substr(0, 40);
                 }
             } catch (const EError& e) {
@@ -447,8 +480,13 @@ TEST(SearchSql, HostileValuesGiveACorrectSearchOrAClearErrorAndNeverASecondState
     }
     // Nothing was dropped or changed.
     auto cursor = city.Session().ActiveDb()->Tables()->Item("b_main")->Select("count(*)", "", {});
-    EXPECT_EQ(cursor->Value(0).AsInt(), 6 + static_cast<long>(std::size(hostile)));
+    EXPECT_EQ(cursor->Value(0).AsInt(), 6 + stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SearchSql, testing::Values(TBackend::File, TBackend::Server),
+                         [](const testing::TestParamInfo<TBackend>& param) {
+                             return param.param == TBackend::File ? "File" : "Server";
+                         });
 
 }  // namespace
 }  // namespace ts::test
