@@ -141,14 +141,16 @@ TMapScene TMapScene::Load(TProjectDatabase& project, const std::string& mapId) {
     scene.mapId_ = mapId;
     // Every frame walks the index pages of what is visible again: they stay in memory (a
     // bounded cache, whatever the size of the project).
-    project.Connection().Exec("PRAGMA cache_size = -32768");
+    if (project.Connection().Backend() == TDbBackend::Sqlite)
+        project.Connection().Exec("PRAGMA cache_size = -32768");
     auto layers = project.Connection().Prepare(
-        "SELECT rowid, id, caption FROM tavra_layers WHERE map_id = ? ORDER BY sort_order, id");
+        "SELECT " + LayerKeySql(project.Connection()) +
+        ", id, caption FROM tavra_layers WHERE map_id = ? ORDER BY sort_order, id");
     // A sample of the layer's boxes tells how much of a pixel its objects cover when a node
     // of many of them is drawn as one.
     auto area = project.Connection().Prepare(
         "SELECT avg(abs((x2 - x1) * (y2 - y1))) FROM "
-        "(SELECT x1, y1, x2, y2 FROM tavra_objects WHERE layer_id = ? LIMIT 256)");
+        "(SELECT x1, y1, x2, y2 FROM tavra_objects WHERE layer_id = ? LIMIT 256) AS sample");
     layers.Bind(1, mapId);
     while (layers.Step()) {
         TLayer layer{layers.Text(1), layers.Text(2), LayerColor(scene.layers_.size()),

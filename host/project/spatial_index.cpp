@@ -167,11 +167,35 @@ void RegisterSpatialWalk(TSqliteConnection& connection) {
         throw ts::EError("Cannot register the map index walk: " + connection.ErrorText());
 }
 
+std::string LayerKeySql(const TDbConnection& connection) {
+    if (connection.Backend() == TDbBackend::Sqlite) return "tavra_layers.rowid";
+    // A server table has no rowid: a layer's rank by ID stands in for it.
+    return "(SELECT count(*) FROM tavra_layers AS k WHERE k.id <= tavra_layers.id)";
+}
+
+namespace {
+
+void WalkEveryObject(TDbConnection& connection, TSpatialVisitor& visitor,
+                     const std::function<void(const TDbStatement& row)>& take) {
+    auto s = connection.Prepare(
+        "SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape, "
+        "(SELECT count(*) FROM tavra_layers AS k WHERE k.id <= o.layer_id) "
+        "FROM tavra_objects AS o");
+    while (s.Step()) {
+        TIndexBox box;
+        box.X1 = s.Float(2);
+        box.Y1 = s.Float(3);
+        box.X2 = s.Float(4);
+        box.Y2 = s.Float(5);
+        if (visitor.Object(box, s.Int(7), 0) == TSpatialVisitor::TAnswer::Take) take(s);
+    }
+}
+
+}  // namespace
+
 void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
                       const std::function<void(const TDbStatement& row)>& take) {
-    if (connection.Backend() != TDbBackend::Sqlite)
-        throw ts::EError("The map of " + connection.Path() +
-                         " cannot be walked: only a project file has the map's R*Tree");
+    if (connection.Backend() != TDbBackend::Sqlite) return WalkEveryObject(connection, visitor, take);
     // The index drives the join: the objects table is read by rowid for taken objects only.
     auto s = connection.Prepare(
         "SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape "

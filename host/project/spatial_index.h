@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "host/project/sqlite_connection.h"
 
@@ -55,8 +56,12 @@ public:
 // Walks the index with the visitor; every object it takes is read from tavra_objects and
 // handed over as a statement positioned on the row: columns id, layer_id, x1, y1, x2, y2, shape.
 // Raises EError on a database error.
-// Only a project file has the R*Tree; on a server it raises EError.
+// Only a project file has the R*Tree. On a server every object is offered to the visitor in
+// turn, without nodes: right for a map of modest size, slow for a million objects.
 void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
                       const std::function<void(const TDbStatement& row)>& take);
+
+// The SQL expression of a tavra_layers row's key, as the walk gives it to the visitor.
+std::string LayerKeySql(const TDbConnection& connection);
 
 }  // namespace tavra

@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "host/gui/map_renderer.h"
+#include "host/project/demo_project.h"
+#include "host/project/pg_connection.h"
 #include "host/project/project_schema.h"
 #include "tests/host_gui/gui_fixture.h"
 
@@ -292,6 +300,47 @@ TEST_F(MapSceneTest, ADeletedObjectIsNeitherFoundNorHit) {
     scene.Refresh();
     EXPECT_FALSE(scene.Find("A").has_value());
     EXPECT_EQ(scene.ObjectAt({5, 5}, 0.5)->Id, "U");
+}
+
+}  // namespace
+}  // namespace tavra
+
+namespace tavra {
+namespace {
+
+// A project on a server has no R*Tree: its map offers every object to the walk instead, and
+// shows the same map as the same city in a file. Needs the test server (TS_PG_URI).
+class ServerMapScene : public test::TGuiTest {};
+
+TEST_F(ServerMapScene, AServerProjectsMapShowsWhatItsFileShows) {
+    const char* base = std::getenv("TS_PG_URI");
+    if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
+    const std::string name = "tavra_map_" + std::to_string(getpid());
+    const std::string uri = std::string(base) + "/" + name;
+    WriteDemoProject(Path("city.tavra"), 120);
+    WriteDemoProject(uri, 120);
+    {
+        auto file = TProjectDatabase::Open(Path("city.tavra"));
+        auto server = TProjectDatabase::Open(uri);
+        for (const char* map : {"CITY", "UTILITIES"}) {
+            const TMapScene a = TMapScene::Load(*file, map);
+            const TMapScene b = TMapScene::Load(*server, map);
+            ASSERT_TRUE(b.Extent().has_value()) << map;
+            EXPECT_EQ(a.Extent(), b.Extent()) << map;
+            const auto ids = [](const TMapScene& scene) {
+                std::vector<std::string> listed;
+                for (const auto& object : scene.ObjectsIn(*scene.Extent()))
+                    listed.push_back(scene.Layers()[object.Layer].Id + ":" + object.Id + "=" +
+                                     KindName(object.Shape));
+                std::sort(listed.begin(), listed.end());
+                return listed;
+            };
+            EXPECT_FALSE(ids(b).empty()) << map;
+            EXPECT_EQ(ids(a), ids(b)) << map;
+        }
+    }
+    TPgConnection(std::string(base) + "/postgres")
+        .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name) + " WITH (FORCE)");
 }
 
 }  // namespace
