@@ -22,8 +22,8 @@ int DemoUsage(const std::string& problem) {
     return kUsage;
 }
 
-// Checked before anything is written: a real project or a user's file must not be lost to a
-// mistyped name.
+}  // namespace
+
 void CheckTarget(const std::string& project, bool force) {
     if (IsServerUri(project)) {
         if (!force && !IsEmptyServerDatabase(project) && !IsDemoProject(project))
@@ -42,8 +42,6 @@ void CheckTarget(const std::string& project, bool force) {
                          " exists and is not a demo project; nothing was written (--force "
                          "replaces it)");
 }
-
-}  // namespace
 
 int CmdDemo(const Args& args) {
     std::string project;

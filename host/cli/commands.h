@@ -18,6 +18,7 @@ inline constexpr int kError = 1;
 inline constexpr int kUsage = 2;
 
 int CmdDemo(const Args& args);        // demo PROJECT [--objects N] [--force]
+int CmdCopy(const Args& args);        // copy FROM TO [--force]
 int CmdData(const Args& args);        // data export|import|show ...
 int CmdRegister(const Args& args);    // register MODULE
 int CmdUnregister(const Args& args);  // unregister MODULE
@@ -27,6 +28,11 @@ int CmdSearch(const Args& args);      // search PROJECT TEMPLATE [FIELD=VALUE ..
 int CmdRights(const Args& args);      // rights PROJECT | rights grant|revoke PROJECT USER
 int CmdGui(const Args& args);         // gui PROJECT
 int CmdScreenshot(const Args& args);  // screenshot PROJECT DIR
+
+// Raises EError when project names something that demo or copy must not replace: a folder,
+// or without force a project that is not the demo or a non-empty server database. Checked
+// before anything is written, so that a mistyped name loses no one's project.
+void CheckTarget(const std::string& project, bool force);
 
 // The add-on loads damaged search data as no templates without a word; the commands that load
 // it say so with this line. Empty when the data is whole or the project has none.

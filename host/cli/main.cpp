@@ -21,6 +21,9 @@ const std::map<std::string, Command>& Commands() {
          {CmdDemo,
           "demo PROJECT [--objects N] [--force]  write the demo city project (over a file that "
           "is not a demo project only with --force)"}},
+        {"copy",
+         {CmdCopy,
+          "copy FROM TO [--force]        copy a whole project between a file and a server"}},
         {"data",
          {CmdData,
           "data export [--json] PROJECT FILE | data import PROJECT FILE | data show PROJECT"}},

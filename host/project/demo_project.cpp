@@ -321,6 +321,10 @@ CREATE DOMAIN blob AS BYTEA;
 
 constexpr std::string_view kKeyColumn = "\"ID\" TEXT NOT NULL";
 
+}  // namespace
+
+void CreateServerColumnTypes(TDbConnection& db) { db.Exec(kServerTypes); }
+
 std::string ForServer(std::string ddl) {
     for (std::size_t at = ddl.find(kKeyColumn); at != std::string::npos;
          at = ddl.find(kKeyColumn, at + 1))
@@ -333,6 +337,8 @@ std::string ForServer(std::string ddl) {
     }
     return ddl;
 }
+
+namespace {
 
 class TDemoWriter {
 public:
@@ -382,7 +388,7 @@ CREATE TABLE water_pipes ("ID" TEXT NOT NULL, "DIAMETER" INTEGER, "MATERIAL" VAR
     "LAID" DATE);
 )sql";
         if (db_.Backend() == TDbBackend::Postgres) {
-            db_.Exec(kServerTypes);
+            CreateServerColumnTypes(db_);
             ddl = ForServer(ddl);
         }
         db_.Exec(ddl);
@@ -853,10 +859,7 @@ void RemovePart(const std::string& part) {
 
 }  // namespace
 
-TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
-    if (buildingCount < 1 || buildingCount > kMaxDemoBuildings)
-        throw ts::EError("The demo project takes 1 to " + std::to_string(kMaxDemoBuildings) +
-                         " buildings, not " + std::to_string(buildingCount));
+void ReplaceProject(const std::string& path, const std::function<void(TDbConnection&)>& fill) {
     if (IsServerUri(path)) {
         // One transaction replaces whatever the database held: a failure leaves it as it was.
         auto db = TPgConnection::CreateDatabase(path);
@@ -865,9 +868,9 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
             db->Exec("SET LOCAL client_min_messages = warning; DROP SCHEMA public CASCADE; "
                      "CREATE SCHEMA public");
         CreateProjectSchema(*db);
-        const TDemoSummary summary = TDemoWriter(*db, buildingCount).Write();
+        fill(*db);
         transaction.Commit();
-        return summary;
+        return;
     }
     // A name of its own beside the target: two runs on one path never share it, and no file
     // of the user's is ever taken for it.
@@ -878,13 +881,12 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
     // SQLite makes the project itself; the name stays reserved only for this instant.
     unlink(part.c_str());
     const TPartFileGuard guard(part);
-    TDemoSummary summary;
     try {
         auto project = TProjectDatabase::Create(part);
         // A file that is renamed into place only when complete needs no rollback journal.
         project->Connection().Exec(
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
-        summary = TDemoWriter(project->Connection(), buildingCount).Write();
+        fill(project->Connection());
         project.reset();
         std::filesystem::rename(part, path);
     } catch (...) {
@@ -895,6 +897,16 @@ TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
     std::error_code ec;
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix, ec);
+}
+
+TDemoSummary WriteDemoProject(const std::string& path, int buildingCount) {
+    if (buildingCount < 1 || buildingCount > kMaxDemoBuildings)
+        throw ts::EError("The demo project takes 1 to " + std::to_string(kMaxDemoBuildings) +
+                         " buildings, not " + std::to_string(buildingCount));
+    TDemoSummary summary;
+    ReplaceProject(path, [&](TDbConnection& db) {
+        summary = TDemoWriter(db, buildingCount).Write();
+    });
     return summary;
 }
 

@@ -3,9 +3,12 @@
 // (a layer without semantic tables), water pipes on a second map, their semantic tables, lookup
 // tables of streets and building types, and ready search templates.
 
+#include <functional>
 #include <string>
 
 namespace tavra {
+
+class TDbConnection;
 
 inline constexpr int kDefaultDemoBuildings = 5000;
 inline constexpr int kMaxDemoBuildings = 10'000'000;
@@ -25,6 +28,18 @@ struct TDemoSummary {
 // database administrator. A "postgresql://" URI names a server database instead, created when
 // missing; one transaction replaces everything it held.
 TDemoSummary WriteDemoProject(const std::string& path, int buildingCount = kDefaultDemoBuildings);
+
+// Writes a whole project at path (a file or a "postgresql://" URI) as WriteDemoProject does:
+// fill gets a connection holding the empty host tables, inside a transaction on a server, or a
+// file beside the target renamed into place when fill returns. A failure leaves the old one.
+void ReplaceProject(const std::string& path, const std::function<void(TDbConnection&)>& fill);
+
+// Column types a server lacks under SQLite's names (currency, datetime, blob), made once per
+// database before ForServer's tables.
+void CreateServerColumnTypes(TDbConnection& db);
+// CREATE TABLE text in SQLite's words made a server's: the key column "ID" TEXT NOT NULL
+// becomes id (add-ons name it unquoted) and REAL the double it is in SQLite.
+std::string ForServer(std::string ddl);
 
 // A file (or server database) this function's projects can safely replace: a Tavra project whose maps and layers are
 // exactly the demo's (map CITY with BUILDINGS, ROADS, PARCELS and GREENERY, map UTILITIES with

@@ -21,6 +21,7 @@
 #include "platform/stream.h"
 #include "search/batch_search.h"
 #include "search/results_text.h"
+#include "tests/host/demo_search.h"
 #include "tests/host/project_fixture.h"
 
 namespace tavra {
@@ -28,40 +29,9 @@ namespace {
 
 constexpr int kBuildings = 300;
 
-struct TSearchCase {
-    const char* templateName;
-    std::vector<std::pair<const char*, const char*>> values;
-};
-
-// One demo project opened by a host session, its search data loaded as the add-on loads it.
-struct TOpenDemo {
-    ts::ComPtr<THostSession> session;
-    ts::TTemplateSearchData data;
-
-    TOpenDemo(const std::string& project, const std::string& settings) {
-        session = THostSession::Create({"tester", settings});
-        session->OpenProject(project);
-        const auto image = session->Project().ReadStream(ts::kSearchDataStreamName);
-        if (!image) throw ts::EError(project + " has no search data");
-        ts::TMemoryStream stream(*image);
-        data.LoadFromStream(stream);
-        data.BindUsagesToTemplates();
-    }
-
-    // "count" then the result table, as `tavra search` prints it.
-    std::string Search(const TSearchCase& c) {
-        ts::TBatchSearch search(ts::ComPtr<ts::ITavraApplication>(session.Get()), data,
-                                c.templateName);
-        for (const auto& [field, value] : c.values) search.SetValue(field, value);
-        const int count = search.Count();
-        ts::TMapObjectLinkList results;
-        search.Run(results);
-        std::ostringstream text;
-        text << count << " / " << results.Count() << "\n";
-        ts::WriteResultsTable(text, search.Captions(), results, "\n");
-        return text.str();
-    }
-};
+using test::RunTavra;
+using test::TOpenDemo;
+using test::TSearchCase;
 
 class ServerDemo : public testing::Test {
 protected:
@@ -167,19 +137,6 @@ TEST_F(ServerDemo, ReplacesOnlyADemoDatabase) {
     TPgConnection::CreateDatabase(uri_)->Exec("CREATE TABLE notes(x TEXT)");
     EXPECT_FALSE(IsEmptyServerDatabase(uri_));
     EXPECT_FALSE(IsDemoProject(uri_));
-}
-
-// tavra with the arguments (none may hold a quote), its exit status and its output.
-std::pair<int, std::string> RunTavra(const test::TTempFolder& folder,
-                                     const std::vector<std::string>& args) {
-    std::string command = "TAVRA_USER=tester TAVRA_SETTINGS='" + folder.Path("settings.sqlite") +
-                          "' '" TAVRA_EXE "'";
-    for (const auto& arg : args) command += " '" + arg + "'";
-    const std::string out = folder.Path("out.txt");
-    command += " >'" + out + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    const auto bytes = test::FileBytes(out);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(bytes.begin(), bytes.end())};
 }
 
 TEST_F(ServerDemo, CommandLineWritesAndRefusesAsForAFile) {
