@@ -144,8 +144,8 @@ TMapScene TMapScene::Load(TProjectDatabase& project, const std::string& mapId) {
     if (project.Connection().Backend() == TDbBackend::Sqlite)
         project.Connection().Exec("PRAGMA cache_size = -32768");
     auto layers = project.Connection().Prepare(
-        "SELECT " + LayerKeySql(project.Connection()) +
-        ", id, caption FROM tavra_layers WHERE map_id = ? ORDER BY sort_order, id");
+        "SELECT layer_key, id, caption FROM " + KeyedLayersSql(project.Connection()) +
+        " WHERE map_id = ? ORDER BY sort_order, id");
     // A sample of the layer's boxes tells how much of a pixel its objects cover when a node
     // of many of them is drawn as one.
     auto area = project.Connection().Prepare(

@@ -167,10 +167,14 @@ void RegisterSpatialWalk(TSqliteConnection& connection) {
         throw ts::EError("Cannot register the map index walk: " + connection.ErrorText());
 }
 
-std::string LayerKeySql(const TDbConnection& connection) {
-    if (connection.Backend() == TDbBackend::Sqlite) return "tavra_layers.rowid";
-    // A server table has no rowid: a layer's rank by ID stands in for it.
-    return "(SELECT count(*) FROM tavra_layers AS k WHERE k.id <= tavra_layers.id)";
+std::string KeyedLayersSql(const TDbConnection& connection) {
+    // A server table has no rowid: a layer's rank by ID stands in for it, numbered once per
+    // query rather than counted per object.
+    const char* key = connection.Backend() == TDbBackend::Sqlite
+                          ? "rowid"
+                          : "row_number() OVER (ORDER BY id)";
+    return std::string("(SELECT tavra_layers.*, ") + key +
+           " AS layer_key FROM tavra_layers) AS keyed_layers";
 }
 
 namespace {
@@ -179,8 +183,8 @@ void WalkEveryObject(TDbConnection& connection, TSpatialVisitor& visitor,
                      const std::function<void(const TDbStatement& row)>& take) {
     auto s = connection.Prepare(
         "SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape, "
-        "(SELECT count(*) FROM tavra_layers AS k WHERE k.id <= o.layer_id) "
-        "FROM tavra_objects AS o");
+        "COALESCE(keyed_layers.layer_key, 0) FROM tavra_objects AS o LEFT JOIN " +
+        KeyedLayersSql(connection) + " ON keyed_layers.id = o.layer_id");
     while (s.Step()) {
         TIndexBox box;
         box.X1 = s.Float(2);

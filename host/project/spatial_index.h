@@ -61,7 +61,8 @@ public:
 void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
                       const std::function<void(const TDbStatement& row)>& take);
 
-// The SQL expression of a tavra_layers row's key, as the walk gives it to the visitor.
-std::string LayerKeySql(const TDbConnection& connection);
+// tavra_layers as a relation named keyed_layers with one more column, layer_key: the key the
+// walk gives the visitor for the layer's objects.
+std::string KeyedLayersSql(const TDbConnection& connection);
 
 }  // namespace tavra

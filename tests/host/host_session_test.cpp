@@ -17,6 +17,8 @@
 namespace tavra {
 namespace {
 
+using test::ErrorOf;
+
 using test::TTempFolder;
 using test::WriteVillageProject;
 using ts::ComPtr;
@@ -79,15 +81,6 @@ std::vector<std::string> IdsOf(ts::IGvIDsList* list) {
         ids.push_back(item.Str());
     }
     return ids;
-}
-
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ts::EError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 class VillageSession : public testing::Test {

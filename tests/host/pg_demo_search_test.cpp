@@ -3,9 +3,7 @@
 // without the test cluster (TS_PG_URI).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <sstream>
 #include <sys/wait.h>
@@ -23,6 +21,7 @@
 #include "search/results_text.h"
 #include "tests/host/demo_search.h"
 #include "tests/host/project_fixture.h"
+#include "tests/support/server_database.h"
 
 namespace tavra {
 namespace {
@@ -33,24 +32,9 @@ using test::RunTavra;
 using test::TOpenDemo;
 using test::TSearchCase;
 
-class ServerDemo : public testing::Test {
+class ServerDemo : public test::TServerDatabaseTest {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TS_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
-        static std::atomic<int> counter{0};
-        base_ = base;
-        name_ = "tavra_demo_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-        uri_ = base_ + "/" + name_;
-    }
-    void TearDown() override {
-        if (base_.empty()) return;
-        TPgConnection(base_ + "/postgres")
-            .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_) + " WITH (FORCE)");
-    }
-
     test::TTempFolder folder_;
-    std::string base_, name_, uri_;
 };
 
 TEST_F(ServerDemo, SearchesFindTheSameObjectsAsInTheFile) {
@@ -132,8 +116,7 @@ TEST_F(ServerDemo, ReplacesOnlyADemoDatabase) {
     TPgConnection(uri_).Exec("INSERT INTO tavra_maps(id, caption) VALUES ('MINE', 'Моя')");
     EXPECT_FALSE(IsDemoProject(uri_));
 
-    TPgConnection(base_ + "/postgres")
-        .Exec("DROP DATABASE " + QuoteIdentifier(name_) + " WITH (FORCE)");
+    database_->AdminExec("DROP DATABASE " + QuoteIdentifier(database_->Name()) + " WITH (FORCE)");
     TPgConnection::CreateDatabase(uri_)->Exec("CREATE TABLE notes(x TEXT)");
     EXPECT_FALSE(IsEmptyServerDatabase(uri_));
     EXPECT_FALSE(IsDemoProject(uri_));

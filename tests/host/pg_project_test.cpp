@@ -3,9 +3,7 @@
 // server differs from SQLite, the chosen behaviour.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -17,20 +15,14 @@
 #include "host/project/project_database.h"
 #include "platform/errors.h"
 #include "tests/host/project_fixture.h"
+#include "tests/support/server_database.h"
 
 namespace tavra {
 namespace {
 
-using ts::ComPtr;
+using test::ErrorOf;
 
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ts::EError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using ts::ComPtr;
 
 std::string Rows(TDbStatement s) {
     std::string rows;
@@ -42,24 +34,7 @@ std::string Rows(TDbStatement s) {
 }
 
 // A database of its own on the test cluster, dropped at the end.
-class ServerProject : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* base = std::getenv("TS_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
-        static std::atomic<int> counter{0};
-        base_ = base;
-        name_ = "tavra_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-        uri_ = base_ + "/" + name_;
-    }
-    void TearDown() override {
-        if (base_.empty()) return;
-        TPgConnection(base_ + "/postgres")
-            .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_) + " WITH (FORCE)");
-    }
-
-    std::string base_, name_, uri_;
-};
+class ServerProject : public test::TServerDatabaseTest {};
 
 TEST_F(ServerProject, CreatesItsDatabaseAndOpensItByUri) {
     {
@@ -88,7 +63,7 @@ TEST_F(ServerProject, CreatesItsDatabaseAndOpensItByUri) {
 }
 
 TEST_F(ServerProject, RefusesWhatIsNoProjectWithOneLine) {
-    TPgConnection(base_ + "/postgres").Exec("CREATE DATABASE " + QuoteIdentifier(name_));
+    database_->AdminExec("CREATE DATABASE " + QuoteIdentifier(database_->Name()));
     EXPECT_EQ(ErrorOf([&] { TProjectDatabase::Open(uri_); }),
               uri_ + " is not a Tavra project: it has no host tables");
     // The password never shows in a message.

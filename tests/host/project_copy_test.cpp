@@ -4,9 +4,7 @@
 #include "host/project/project_copy.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -16,6 +14,7 @@
 #include "host/project/project_database.h"
 #include "tests/host/demo_search.h"
 #include "tests/host/project_fixture.h"
+#include "tests/support/server_database.h"
 
 namespace tavra {
 namespace {
@@ -122,24 +121,9 @@ TEST(ProjectCopy, KeepsATargetThatIsNotADemoUnlessForced) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path("new.tavra")));
 }
 
-class ServerCopy : public testing::Test {
+class ServerCopy : public test::TServerDatabaseTest {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TS_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
-        static std::atomic<int> counter{0};
-        base_ = base;
-        name_ = "tavra_copy_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-        uri_ = base_ + "/" + name_;
-    }
-    void TearDown() override {
-        if (base_.empty()) return;
-        TPgConnection(base_ + "/postgres")
-            .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_) + " WITH (FORCE)");
-    }
-
     test::TTempFolder folder_;
-    std::string base_, name_, uri_;
 };
 
 TEST_F(ServerCopy, FileToServerToFileSearchesAlike) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "host/project/project_database.h"
+#include "platform/errors.h"
 
 namespace tavra::test {
 
@@ -20,6 +21,15 @@ TTempFolder::TTempFolder() {
 TTempFolder::~TTempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ts::EError& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {

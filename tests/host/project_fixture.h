@@ -2,6 +2,7 @@
 // Temporary folders and a small project written in code for the host tests.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 private:
     std::string path_;
 };
+
+// The text of the EError the call raises, or "(no error)".
+std::string ErrorOf(const std::function<void()>& call);
 
 // The file's bytes; empty when it does not exist or is no regular file.
 std::vector<std::uint8_t> FileBytes(const std::string& path);

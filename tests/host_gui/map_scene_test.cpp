@@ -6,19 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/gui/map_renderer.h"
 #include "host/project/demo_project.h"
-#include "host/project/pg_connection.h"
 #include "host/project/project_schema.h"
 #include "tests/host_gui/gui_fixture.h"
+#include "tests/support/server_database.h"
 
 namespace tavra {
 namespace {
@@ -313,10 +310,9 @@ namespace {
 class ServerMapScene : public test::TGuiTest {};
 
 TEST_F(ServerMapScene, AServerProjectsMapShowsWhatItsFileShows) {
-    const char* base = std::getenv("TS_PG_URI");
-    if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
-    const std::string name = "tavra_map_" + std::to_string(getpid());
-    const std::string uri = std::string(base) + "/" + name;
+    if (test::TestServerBase().empty()) GTEST_SKIP() << test::kNoTestServer;
+    const test::TServerDatabase database(test::TestServerBase(), "tavra_map_");
+    const std::string& uri = database.Uri();
     WriteDemoProject(Path("city.tavra"), 120);
     WriteDemoProject(uri, 120);
     {
@@ -339,8 +335,6 @@ TEST_F(ServerMapScene, AServerProjectsMapShowsWhatItsFileShows) {
             EXPECT_EQ(ids(a), ids(b)) << map;
         }
     }
-    TPgConnection(std::string(base) + "/postgres")
-        .Exec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name) + " WITH (FORCE)");
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "tests/search_sql/city_fixture.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 
-#include "host/project/pg_connection.h"
 #include "host/project/project_database.h"
 #include "platform/errors.h"
 #include "search/batch_search.h"
@@ -34,10 +32,8 @@ CityFixture::CityFixture() {
     folder_ = pattern;
     path_ = folder_ + "/city.sqlite";
     if (!gServerBase.empty()) {
-        static int counter = 0;
-        serverBase_ = gServerBase;
-        database_ = "ts_city_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-        path_ = serverBase_ + "/" + database_;
+        server_.emplace(gServerBase, "ts_city_");
+        path_ = server_->Uri();
     }
     {
         auto project = tavra::TProjectDatabase::Create(path_);
@@ -73,7 +69,7 @@ INSERT INTO p_main VALUES ('P1', 'Участок у Ленина', 1), ('P2', '�
 CREATE TABLE streets ("code" INTEGER, "name" TEXT);
 INSERT INTO streets VALUES (1, 'улица Ленина'), (2, 'проспект Мира'), (3, 'улица Ленина'),
     (NULL, 'без кода'), (4, 'Республиканская');
-)sql", !serverBase_.empty()));
+)sql", server_.has_value()));
     }
     session_ = tavra::THostSession::Create({"tester", folder_ + "/settings.sqlite"});
     session_->OpenProject(path_);
@@ -83,19 +79,10 @@ CityFixture::~CityFixture() {
     session_.Reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
-    if (!serverBase_.empty()) {
-        try {
-            tavra::TPgConnection(serverBase_ + "/postgres")
-                .Exec("DROP DATABASE IF EXISTS " + tavra::QuoteIdentifier(database_) +
-                      " WITH (FORCE)");
-        } catch (const EError&) {
-            // Left for the throwaway cluster to take with it.
-        }
-    }
 }
 
 void CityFixture::Exec(const std::string& sql) {
-    session_->Project().Connection().Exec(ForBackend(sql, !serverBase_.empty()));
+    session_->Project().Connection().Exec(ForBackend(sql, server_.has_value()));
 }
 
 TSearchTemplate& CityFixture::AddTemplate(const std::string& name,
@@ -130,7 +117,7 @@ TTemplateUsage& CityFixture::AddUsage(const TSearchTemplate& t, const std::strin
         TTemplateFieldLink* link = usage->FindLinkByName(l.item);
         if (!link) throw std::runtime_error("no item " + l.item);
         link->LinkTable = l.table;
-        link->LinkField = !serverBase_.empty() && l.field == "ID" ? "id" : l.field;
+        link->LinkField = server_.has_value() && l.field == "ID" ? "id" : l.field;
         link->Options = l.options;
         link->PartialMode = l.mode;
     }

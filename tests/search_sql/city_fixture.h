@@ -4,12 +4,14 @@
 // exactly as in the host.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/project/host_session.h"
 #include "model/template_search_data.h"
 #include "search/map_object_link_list.h"
+#include "tests/support/server_database.h"
 
 namespace ts::test {
 
@@ -54,7 +56,8 @@ public:
 private:
     std::string folder_;
     std::string path_;
-    std::string serverBase_, database_;
+    // Set when the city lives on the test server; dropped after the session closes.
+    std::optional<tavra::test::TServerDatabase> server_;
     ComPtr<tavra::THostSession> session_;
     TTemplateSearchData data_;
 };

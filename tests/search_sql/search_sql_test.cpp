@@ -22,9 +22,8 @@ class SearchSql : public testing::TestWithParam<TBackend> {
 protected:
     void SetUp() override {
         if (GetParam() == TBackend::File) return CityFixture::UseFile();
-        const char* base = std::getenv("TS_PG_URI");
-        if (!base || !*base) GTEST_SKIP() << "TS_PG_URI is not set (./dev test starts a server)";
-        CityFixture::UseServer(base);
+        if (tavra::test::TestServerBase().empty()) GTEST_SKIP() << tavra::test::kNoTestServer;
+        CityFixture::UseServer(tavra::test::TestServerBase());
     }
     void TearDown() override { CityFixture::UseFile(); }
 };
