@@ -56,6 +56,10 @@ int Set(const std::string& projectPath, const std::string& user, bool granted) {
     else
         std::cout << user << (changed ? " no longer holds " : " did not hold ") << right;
     std::cout << " in " << projectPath << (changed ? "" : "; nothing changed") << "\n";
+    // On a server a superuser, or a member of another role, still holds it.
+    if (!granted && project->HasRight(user, kAdministrator))
+        std::cout << user << " still holds " << right
+                  << " as a superuser or through another role on the server\n";
     return kOk;
 }
 

@@ -674,13 +674,29 @@ INSERT INTO building_types(type_code, type_name) VALUES
         db_.Exec(R"sql(
 INSERT INTO tavra_users(name, full_name) VALUES
     ('admin', 'Администратор ГИС'), ('operator', 'Оператор');
-INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2), ('operator', 1);
+INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('operator', 1);
 )sql");
-        // Whoever makes the demo may edit its templates.
-        const std::string user = CurrentUserName();
+        // Whoever makes the demo may edit its templates; on a server that is the session user,
+        // who gets the right through the project's administrators' role.
+        const bool server = db_.Backend() == TDbBackend::Postgres;
+        std::string user = CurrentUserName();
+        if (server) {
+            auto session = db_.Prepare("SELECT session_user::text");
+            session.Step();
+            user = session.Text(0);
+        }
         auto u = db_.Prepare("INSERT INTO tavra_users(name) VALUES (?) ON CONFLICT DO NOTHING");
         u.Bind(1, user);
         u.Run();
+        if (server) {
+            auto role = db_.Prepare("SELECT role_name FROM tavra_right_roles WHERE right_code = 2");
+            role.Step();
+            db_.Exec("GRANT " + QuoteIdentifier(role.Text(0)) + " TO " + QuoteIdentifier(user));
+            return;
+        }
+        db_.Exec(R"sql(
+INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('admin', 2) ON CONFLICT DO NOTHING;
+)sql");
         auto r = db_.Prepare(
             "INSERT INTO tavra_user_rights(user_name, right_code) VALUES (?, 2) "
             "ON CONFLICT DO NOTHING");

@@ -154,20 +154,49 @@ void TProjectDatabase::WriteStream(const std::string& name,
     transaction.Commit();
 }
 
+std::optional<std::string> TProjectDatabase::RightRole(int rightCode) {
+    if (connection_->Backend() != TDbBackend::Postgres || !connection_->HasTable("tavra_right_roles"))
+        return std::nullopt;
+    auto s = connection_->Prepare("SELECT role_name FROM tavra_right_roles WHERE right_code = ?");
+    s.Bind(1, std::int64_t{rightCode});
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+std::string TProjectDatabase::RightsRelation() {
+    if (connection_->Backend() != TDbBackend::Postgres || !connection_->HasTable("tavra_right_roles"))
+        return "SELECT user_name, right_code FROM tavra_user_rights";
+    // A right that a role stands for is held by every login role that is a member of it,
+    // directly or not (a superuser is a member of every role); rows for it are not honoured.
+    return "SELECT user_name, right_code FROM tavra_user_rights "
+           "WHERE right_code NOT IN (SELECT right_code FROM tavra_right_roles) "
+           "UNION SELECT m.rolname::text, r.right_code FROM tavra_right_roles r "
+           "JOIN pg_roles g ON g.rolname = r.role_name "
+           "JOIN pg_roles m ON m.rolcanlogin AND pg_has_role(m.oid, g.oid, 'MEMBER')";
+}
+
 bool TProjectDatabase::HasRight(const std::string& userName, int rightCode) {
-    auto s = connection_->Prepare(
-        "SELECT 1 FROM tavra_user_rights WHERE user_name = ? AND right_code = ?");
+    auto s = connection_->Prepare("SELECT 1 FROM (" + RightsRelation() +
+                                  ") rr WHERE user_name = ? AND right_code = ?");
     s.Bind(1, userName).Bind(2, std::int64_t{rightCode});
     return s.Step();
 }
 
+std::optional<std::string> TProjectDatabase::SessionUser() {
+    if (connection_->Backend() != TDbBackend::Postgres) return std::nullopt;
+    auto s = connection_->Prepare("SELECT session_user::text");
+    s.Step();
+    return s.Text(0);
+}
+
 std::vector<TUserRecord> TProjectDatabase::Users() {
     auto s = connection_->Prepare(
+        "WITH rr AS (" + RightsRelation() + ") "
         "SELECT u.name, u.full_name, u.listed, r.right_code FROM ("
         "  SELECT name, full_name, 1 AS listed FROM tavra_users"
-        "  UNION SELECT DISTINCT user_name, NULL, 0 FROM tavra_user_rights"
+        "  UNION SELECT DISTINCT user_name, NULL, 0 FROM rr"
         "    WHERE user_name NOT IN (SELECT name FROM tavra_users)) u "
-        "LEFT JOIN tavra_user_rights r ON r.user_name = u.name "
+        "LEFT JOIN rr r ON r.user_name = u.name "
         "ORDER BY u.name, r.right_code");
     std::vector<TUserRecord> users;
     while (s.Step()) {
@@ -180,12 +209,33 @@ std::vector<TUserRecord> TProjectDatabase::Users() {
 
 bool TProjectDatabase::SetRight(const std::string& userName, int rightCode, bool granted) {
     TDbTransaction transaction(*connection_);
-    if (HasRight(userName, rightCode) == granted) return false;
+    const std::optional<std::string> role = RightRole(rightCode);
+    if (role) {
+        auto login = connection_->Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?");
+        login.Bind(1, userName);
+        if (!login.Step())
+            throw ts::EError(userName + " is not a role on the server of " + Path() +
+                             ": a right given through the role " + *role +
+                             " needs the user's login role (CREATE ROLE ... LOGIN)");
+        // Only the direct membership is ours to give or take.
+        auto member = connection_->Prepare(
+            "SELECT 1 FROM pg_auth_members a JOIN pg_roles g ON g.oid = a.roleid "
+            "JOIN pg_roles m ON m.oid = a.member WHERE g.rolname = ? AND m.rolname = ?");
+        member.Bind(1, *role).Bind(2, userName);
+        if (member.Step() == granted) return false;
+    } else if (HasRight(userName, rightCode) == granted) {
+        return false;
+    }
     if (granted) {
         auto user = connection_->Prepare(
             "INSERT INTO tavra_users(name) VALUES (?) ON CONFLICT DO NOTHING");
         user.Bind(1, userName);
         user.Run();
+    }
+    if (role) {
+        connection_->Exec((granted ? "GRANT " : "REVOKE ") + QuoteIdentifier(*role) +
+                          (granted ? " TO " : " FROM ") + QuoteIdentifier(userName));
+    } else if (granted) {
         auto right = connection_->Prepare(
             "INSERT INTO tavra_user_rights(user_name, right_code) VALUES (?, ?)");
         right.Bind(1, userName).Bind(2, std::int64_t{rightCode});

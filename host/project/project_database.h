@@ -57,11 +57,17 @@ public:
     // Replaces the stream in one transaction: a failure keeps the old bytes.
     void WriteStream(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
+    // Rights come from tavra_user_rights, except on a server for a right that
+    // tavra_right_roles gives a role: that one is held through membership in the role.
     bool HasRight(const std::string& userName, int rightCode);
+    // The server's session user, who is the project's current user there; none for a file.
+    std::optional<std::string> SessionUser();
     // Every user in tavra_users and every name that holds a right, by name.
     std::vector<TUserRecord> Users();
     // Gives (granted) or takes the right, in one transaction; giving it adds the user's row
-    // when missing, taking it keeps the row. False when the user already had it that way.
+    // when missing, taking it keeps the row. A right held through a server role is given by
+    // granting the role to the user's login role (which must exist) and taken by revoking
+    // it. False when the user already had it that way (for a role: the direct membership).
     bool SetRight(const std::string& userName, int rightCode, bool granted);
 
     std::optional<TMapObjectRecord> FindObject(const std::string& objectId);
@@ -77,6 +83,11 @@ public:
     TDbStatement PrepareQuery(const std::string& sql, const std::vector<ts::TVariant>& params);
 
 private:
+    // The role a right is held through on a server; none for a file or an unmapped right.
+    std::optional<std::string> RightRole(int rightCode);
+    // SQL of the relation (user_name, right_code) of every right held.
+    std::string RightsRelation();
+
     explicit TProjectDatabase(std::unique_ptr<TDbConnection> connection);
 
     std::unique_ptr<TDbConnection> connection_;

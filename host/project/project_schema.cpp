@@ -1,9 +1,11 @@
 #include "host/project/project_schema.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "addon/interfaces/tavra_automation.h"
 #include "host/project/spatial_index.h"
 #include "host/project/sqlite_connection.h"
 #include "platform/errors.h"
@@ -84,10 +86,49 @@ std::string ServerSchemaSql() {
     }
     return sql +
            "CREATE INDEX tavra_objects_box ON tavra_objects USING gist "
-           "(box(point(x1, y1), point(x2, y2)));\n";
+           "(box(point(x1, y1), point(x2, y2)));\n"
+           // A right held through membership in a server role instead of tavra_user_rights.
+           "CREATE TABLE tavra_right_roles (\n"
+           "    right_code INTEGER PRIMARY KEY NOT NULL,\n"
+           "    role_name  TEXT NOT NULL\n"
+           ");\n";
+}
+
+// Roles belong to the whole cluster, so each project's administrators get a role of their own.
+void CreateAdministratorRole(TDbConnection& connection) {
+    auto database = connection.Prepare("SELECT current_database()::text");
+    database.Step();
+    const std::string role = AdministratorRoleName(database.Text(0));
+    auto exists = connection.Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?");
+    exists.Bind(1, role);
+    try {
+        if (!exists.Step()) connection.Exec("CREATE ROLE " + QuoteIdentifier(role) + " NOLOGIN");
+    } catch (const ts::EError& e) {
+        throw ts::EError("Cannot create the role " + role + " for the administrators of " +
+                         connection.Path() + ": " + e.what());
+    }
+    auto record = connection.Prepare(
+        "INSERT INTO tavra_right_roles(right_code, role_name) VALUES (?, ?)");
+    record.Bind(1, std::int64_t{ts::ITavraUserRights::kDatabaseAdministrator}).Bind(2, role);
+    record.Run();
 }
 
 }  // namespace
+
+std::string AdministratorRoleName(std::string_view database) {
+    constexpr std::size_t kMaxName = 63;  // longer identifiers are cut by the server
+    std::string name = "tavra_admin_" + std::string(database);
+    if (name.size() <= kMaxName) return name;
+    // Cut at a character boundary and keep the full name apart by its hash (FNV-1a).
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : database) hash = (hash ^ c) * 16777619u;
+    char suffix[10];
+    std::snprintf(suffix, sizeof suffix, "_%08x", hash);
+    std::size_t cut = kMaxName - 9;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+    return name + suffix;
+}
 
 void CreateProjectSchema(TDbConnection& connection) {
     if (auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection)) {
@@ -95,6 +136,7 @@ void CreateProjectSchema(TDbConnection& connection) {
         CreateSpatialIndex(*sqlite);
     } else {
         connection.Exec(ServerSchemaSql());
+        CreateAdministratorRole(connection);
     }
     connection.Exec("INSERT INTO tavra_schema(version) VALUES (" + std::to_string(kSchemaVersion) +
                     ")");

@@ -53,8 +53,8 @@ TEST_F(ServerProject, CreatesItsDatabaseAndOpensItByUri) {
     std::string names;
     for (const auto& n : project->TableNames()) names += n + ",";
     EXPECT_EQ(names,
-              "ab,tavra_layers,tavra_maps,tavra_objects,tavra_schema,tavra_sem_tables,"
-              "tavra_streams,tavra_table_list,tavra_user_rights,tavra_users,Дома,");
+              "ab,tavra_layers,tavra_maps,tavra_objects,tavra_right_roles,tavra_schema,"
+              "tavra_sem_tables,tavra_streams,tavra_table_list,tavra_user_rights,tavra_users,Дома,");
     EXPECT_EQ(project->FindTableName("AB"), "ab");
     EXPECT_EQ(project->FindTableName("дома"), "Дома");
 
@@ -190,7 +190,7 @@ TEST_F(ServerProject, SqlFromOutsideOnlyReadsOneStatement) {
               "SQL error: the statement takes 1 parameters, 0 given: SELECT ?");
 }
 
-TEST_F(ServerProject, StreamsAndRightsKeepTheirValues) {
+TEST_F(ServerProject, StreamsKeepTheirBytes) {
     auto project = TProjectDatabase::Create(uri_);
     const std::vector<std::uint8_t> bytes = {0, 0xFF, 'a', 0x5C, 0};
     project->WriteStream("TemplateSearch", bytes);
@@ -200,16 +200,101 @@ TEST_F(ServerProject, StreamsAndRightsKeepTheirValues) {
     EXPECT_EQ(project->ReadStream("missing"), std::nullopt);
     project->WriteStream("TemplateSearch", {7});
     EXPECT_EQ(project->ReadStream("TemplateSearch"), std::vector<std::uint8_t>{7});
+}
 
-    EXPECT_TRUE(project->SetRight("иванов", 2, true));
-    EXPECT_FALSE(project->SetRight("иванов", 2, true));
-    EXPECT_TRUE(project->SetRight("иванов", 1, true));
-    EXPECT_TRUE(project->HasRight("иванов", 2));
-    EXPECT_TRUE(project->SetRight("иванов", 2, false));
-    const auto users = project->Users();
-    ASSERT_EQ(users.size(), 1u);
-    EXPECT_EQ(users[0].Name, "иванов");
-    EXPECT_EQ(users[0].Rights, std::vector<int>{1});
+// On a server the user is the session user, and the administrator right is membership in the
+// project's own role, direct or through another role; rows of tavra_user_rights for it count
+// for nothing there, other rights still come from the table.
+TEST_F(ServerProject, TheAdministratorRightIsMembershipInTheProjectsRole) {
+    const std::string role = AdministratorRoleName(database_->Name());
+    {
+        auto project = TProjectDatabase::Create(uri_);
+        EXPECT_EQ(Rows(project->Connection().Prepare(
+                      "SELECT right_code, role_name FROM tavra_right_roles")),
+                  "2|" + role);
+        project->Connection().Exec(
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO PUBLIC");
+    }
+    const std::string alice = database_->MakeRole("alice");
+    const std::string bob = database_->MakeRole("bob");
+    const std::string carol = database_->MakeRole("carol");
+    const std::string team = database_->MakeRole("team", "NOLOGIN");
+    database_->AdminExec("GRANT " + QuoteIdentifier(team) + " TO " + QuoteIdentifier(bob));
+
+    auto project = TProjectDatabase::Open(uri_);
+    project->Connection().Exec("INSERT INTO tavra_users(name) VALUES ('" + carol +
+                               "'); INSERT INTO tavra_user_rights(user_name, right_code) VALUES ('" +
+                               carol + "', 2), ('" + carol + "', 1)");
+    EXPECT_TRUE(project->SetRight(alice, 2, true));
+    EXPECT_FALSE(project->SetRight(alice, 2, true));
+    EXPECT_TRUE(project->SetRight(team, 2, true));
+    EXPECT_EQ(ErrorOf([&] { project->SetRight("nobody_here", 2, true); }),
+              "nobody_here is not a role on the server of " + project->Path() +
+                  ": a right given through the role " + role +
+                  " needs the user's login role (CREATE ROLE ... LOGIN)");
+
+    // What the add-on asks, from a session that logged in as each user; the desktop login
+    // the session was given does not count on a server.
+    test::TTempFolder folder;
+    const struct {
+        std::string user;
+        bool admin, editor;
+    } cases[] = {{alice, true, false}, {bob, true, false}, {carol, false, true}};
+    for (const auto& c : cases) {
+        auto session = THostSession::Create({"admin", folder.Path("settings.sqlite")});
+        session->OpenProject(database_->UriAs(c.user));
+        auto rights = session->ActiveDb()->UserRights();
+        EXPECT_EQ(rights->HasRight(2), c.admin) << c.user;
+        EXPECT_EQ(rights->HasRight(1), c.editor) << c.user;
+        EXPECT_EQ(TProjectDatabase::Open(database_->UriAs(c.user))->SessionUser(), c.user);
+    }
+
+    std::string listed;
+    for (const auto& user : project->Users())
+        for (int right : user.Rights) listed += user.Name + ":" + std::to_string(right) + ",";
+    EXPECT_NE(listed.find(alice + ":2,"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(bob + ":2,"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(carol + ":2,"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(carol + ":1,"), std::string::npos) << listed;
+
+    EXPECT_TRUE(project->SetRight(alice, 2, false));
+    EXPECT_FALSE(project->SetRight(alice, 2, false));
+    EXPECT_FALSE(project->HasRight(alice, 2));
+    // bob holds it through the team, which is not his own membership to take.
+    EXPECT_FALSE(project->SetRight(bob, 2, false));
+    EXPECT_TRUE(project->HasRight(bob, 2));
+}
+
+TEST_F(ServerProject, CreatingAProjectNeedsTheRightToMakeItsRole) {
+    const std::string maker = database_->MakeRole("maker", "LOGIN CREATEDB");
+    EXPECT_EQ(ErrorOf([&] { TProjectDatabase::Create(database_->UriAs(maker)); }),
+              "Cannot create the role " + AdministratorRoleName(database_->Name()) +
+                  " for the administrators of " + HidePassword(database_->UriAs(maker)) +
+                  ": PostgreSQL: permission denied to create role");
+    // Nothing half made: the project can be created by someone allowed to.
+    EXPECT_NO_THROW(TProjectDatabase::Create(uri_));
+}
+
+TEST(AdministratorRole, NamesFitTheServerAndStayApart) {
+    std::string cyrillic;
+    for (int i = 0; i < 40; ++i) cyrillic += "д";  // 80 bytes
+    const struct {
+        std::string database, role;
+    } cases[] = {
+        {"city", "tavra_admin_city"},
+        {std::string(51, 'a'), "tavra_admin_" + std::string(51, 'a')},  // 63 bytes: kept
+    };
+    for (const auto& c : cases) EXPECT_EQ(AdministratorRoleName(c.database), c.role);
+    for (const std::string& database :
+         {std::string(52, 'a'), std::string(200, 'b'), cyrillic, cyrillic + "е"}) {
+        const std::string role = AdministratorRoleName(database);
+        EXPECT_LE(role.size(), 63u) << database;
+        EXPECT_EQ(role.rfind("tavra_admin_", 0), 0u);
+        // Cut on a character boundary: the last byte before the hash is no lead byte.
+        const unsigned char beforeHash = static_cast<unsigned char>(role[role.size() - 10]);
+        EXPECT_TRUE(beforeHash < 0x80 || (beforeHash & 0xC0) == 0x80) << role;
+    }
+    EXPECT_NE(AdministratorRoleName(cyrillic), AdministratorRoleName(cyrillic + "е"));
 }
 
 // An exact match compares a text literal with a number column. SQLite converts the number

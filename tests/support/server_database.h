@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/project/db_connection.h"
 #include "host/project/pg_connection.h"
+#include "host/project/project_schema.h"
 
 namespace tavra::test {
 
@@ -37,6 +39,10 @@ public:
     ~TServerDatabase() {
         try {
             AdminExec("DROP DATABASE IF EXISTS " + QuoteIdentifier(name_) + " WITH (FORCE)");
+            // Roles belong to the cluster and outlive the database.
+            roles_.push_back(AdministratorRoleName(name_));
+            for (const auto& role : roles_)
+                AdminExec("DROP ROLE IF EXISTS " + QuoteIdentifier(role));
         } catch (const std::exception&) {
             // Left for the throwaway cluster to take with it.
         }
@@ -46,9 +52,24 @@ public:
     const std::string& Name() const { return name_; }
     // Runs SQL on the cluster's maintenance database (creating or dropping this one).
     void AdminExec(const std::string& sql) const { TPgConnection(base_ + "/postgres").Exec(sql); }
+    // A role of the test's own ("<database>_<suffix>"), dropped with the database.
+    std::string MakeRole(const std::string& suffix, const std::string& options = "LOGIN") {
+        const std::string role = name_ + "_" + suffix;
+        AdminExec("CREATE ROLE " + QuoteIdentifier(role) + " " + options);
+        roles_.push_back(role);
+        return role;
+    }
+    // This database's URI for another login role.
+    std::string UriAs(const std::string& role) const {
+        const auto start = base_.find("://") + 3;
+        const auto at = base_.find('@');
+        const std::string host = base_.substr(at == std::string::npos ? start : at + 1);
+        return base_.substr(0, start) + role + "@" + host + "/" + name_;
+    }
 
 private:
     std::string base_, name_, uri_;
+    std::vector<std::string> roles_;
 };
 
 // A test with a server database of its own at uri_; skipped without the cluster.
