@@ -86,7 +86,9 @@ int CmdSearch(const Args& args) {
         return kOk;
     }
     if (count) {
-        std::cout << "Найдено объектов: " << search.Count() << "\n";
+        // Counted first: a failed search must not leave half a line behind.
+        const auto found = search.Count();
+        std::cout << "Найдено объектов: " << found << "\n";
         return kOk;
     }
     ts::TMapObjectLinkList results;

@@ -27,21 +27,31 @@ constexpr char kRelations[] =
     "FROM pg_class c WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p') "
     "AND c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) ";
 
+// Text results in the forms the host reads: UTF-8, ISO dates. Empty when set, else the reason.
+std::string ConfigureSession(PGconn* conn) {
+    if (PQsetClientEncoding(conn, "UTF8") != 0) {
+        if (PQstatus(conn) != CONNECTION_OK) return PgFirstLine(PQerrorMessage(conn));
+        return "the server does not speak UTF-8";
+    }
+    PGresult* r = PQexec(conn, "SET DateStyle = ISO; SET IntervalStyle = iso_8601");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok ? "" : PgFirstLine(PQerrorMessage(conn));
+}
+
 std::shared_ptr<TPgHandle> Connect(const char* const* keywords, const char* const* values,
                                    const std::string& shown) {
     auto handle = std::make_shared<TPgHandle>();
+    handle->Shown = shown;
     handle->Conn = PQconnectdbParams(keywords, values, 1);
     if (!handle->Conn) throw ts::EError("Cannot open " + shown + ": out of memory");
+    // The server's notices (a shutdown warning, "relation exists, skipping") are not ours to
+    // print on the user's terminal; what matters comes back as an error.
+    PQsetNoticeProcessor(handle->Conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(handle->Conn) != CONNECTION_OK)
         throw ts::EError("Cannot open " + shown + ": " + PgFirstLine(PQerrorMessage(handle->Conn)));
-    // Text results in the forms the host reads: UTF-8, ISO dates.
-    if (PQsetClientEncoding(handle->Conn, "UTF8") != 0)
-        throw ts::EError("Cannot open " + shown + ": the server does not speak UTF-8");
-    PGresult* r = PQexec(handle->Conn, "SET DateStyle = ISO; SET IntervalStyle = iso_8601");
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!ok)
-        throw ts::EError("Cannot open " + shown + ": " + PgFirstLine(PQerrorMessage(handle->Conn)));
+    if (const std::string problem = ConfigureSession(handle->Conn); !problem.empty())
+        throw ts::EError("Cannot open " + shown + ": " + problem);
     return handle;
 }
 
@@ -74,6 +84,24 @@ std::string HidePassword(std::string_view uri) {
 }
 
 TPgHandle::~TPgHandle() { PQfinish(Conn); }
+
+void TPgHandle::Fail(const std::string& serverText, const std::string& prefix) const {
+    if (PQstatus(Conn) == CONNECTION_BAD) {
+        const std::string reason =
+            serverText.empty() ? PgFirstLine(PQerrorMessage(Conn)) : serverText;
+        throw ts::EError("Lost the connection to the server of " + Shown + ": " + reason);
+    }
+    throw ts::EError(prefix + serverText);
+}
+
+void TPgHandle::Reconnect() {
+    if (PQstatus(Conn) != CONNECTION_BAD) return;
+    PQreset(Conn);
+    std::string problem = PQstatus(Conn) == CONNECTION_OK ? ConfigureSession(Conn)
+                                                          : PgFirstLine(PQerrorMessage(Conn));
+    if (!problem.empty())
+        throw ts::EError("Cannot reach the server of " + Shown + ": " + problem);
+}
 
 TPgConnection::TPgConnection(const std::string& uri) : shownUri_(HidePassword(uri)) {
     const char* keywords[] = {"dbname", nullptr};
@@ -153,16 +181,20 @@ void TPgConnection::CheckTextRules() {
 }
 
 void TPgConnection::Exec(const std::string& sql) {
+    handle_->Reconnect();
     PGresult* r = PQexec(handle_->Conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ||
                     status == PGRES_EMPTY_QUERY;
     const std::string text = ok ? "" : PgResultError(r);
     PQclear(r);
-    if (!ok) throw ts::EError("PostgreSQL: " + text);
+    if (!ok) handle_->Fail(text);
 }
 
 TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly) {
+    // A server that went away and came back serves the next statement; one that is still away
+    // is reported as such.
+    handle_->Reconnect();
     int count = 0;
     const std::string text = NumberPlaceholders(sql, count);
     const std::string name = "tavra_" + std::to_string(++handle_->NextStatement);
@@ -170,8 +202,10 @@ TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const std::string error = ok ? "" : PgResultError(r);
     PQclear(r);
-    if (!ok) throw ts::EError((readOnly ? "SQL error: " : "PostgreSQL: ") + error +
-                              (readOnly ? " in: " + std::string(sql) : std::string()));
+    if (!ok) {
+        if (readOnly) handle_->Fail(error + " in: " + std::string(sql), "SQL error: ");
+        handle_->Fail(error);
+    }
     return TDbStatement(std::make_unique<TPgStatement>(handle_, name, count, readOnly));
 }
 

@@ -26,11 +26,20 @@ std::string PgResultError(const PGresult* result);
 struct TPgHandle {
     PGconn* Conn = nullptr;
     unsigned long NextStatement = 0;
+    std::string Shown;  // the URI without its password, for messages
 
     TPgHandle() = default;
     TPgHandle(const TPgHandle&) = delete;
     TPgHandle& operator=(const TPgHandle&) = delete;
     ~TPgHandle();
+
+    // Raises EError for a failed command: the server's text, or, when the connection is gone
+    // (the server stopped or the network failed), one line that says so.
+    [[noreturn]] void Fail(const std::string& serverText, const std::string& prefix = "PostgreSQL: ") const;
+    // After a lost connection, connects again once (as the connection was made) before the
+    // next command; raises EError when the server is still out of reach. Statements prepared
+    // before are gone with the old connection.
+    void Reconnect();
 };
 
 class TPgConnection final : public TDbConnection {

@@ -22,12 +22,12 @@ int HexDigit(char c) {
 }
 
 // Runs one command of our own; a failure raises EError with the server's text.
-void Command(PGconn* conn, const char* sql) {
-    PGresult* r = PQexec(conn, sql);
+void Command(const TPgHandle& handle, const char* sql) {
+    PGresult* r = PQexec(handle.Conn, sql);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const std::string error = ok ? "" : PgResultError(r);
     PQclear(r);
-    if (!ok) throw ts::EError("PostgreSQL: " + error);
+    if (!ok) handle.Fail(error);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void TPgStatement::Execute() {
     // A savepoint inside the caller's transaction, a transaction of its own otherwise.
     const bool nested = PQtransactionStatus(conn) != PQTRANS_IDLE;
     if (readOnly_)
-        Command(conn, nested ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
+        Command(*handle_, nested ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
                              : "BEGIN READ ONLY");
     result_ = PQexecPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
                              lengths.data(), formats_.data(), 0);
@@ -124,7 +124,7 @@ void TPgStatement::Execute() {
     if (!ok) {
         PQclear(result_);
         result_ = nullptr;
-        throw ts::EError("PostgreSQL: " + error);
+        handle_->Fail(error);
     }
 }
 
@@ -154,7 +154,7 @@ const PGresult* TPgStatement::Shape() const {
             const std::string error = PgResultError(description_);
             PQclear(description_);
             description_ = nullptr;
-            throw ts::EError("PostgreSQL: " + error);
+            handle_->Fail(error);
         }
     }
     return description_;

@@ -4,6 +4,9 @@
 #                             in DIR and a free loopback port, and prints its base URI
 #                             (postgresql://tavra@127.0.0.1:PORT); tests add "/DATABASE".
 #   pg_cluster.sh stop DIR    stops that server and removes DIR.
+#   pg_cluster.sh halt DIR    stops the server at once, as a crash or a power cut would, and
+#                             keeps DIR, so that resume can start it again on the same port.
+#   pg_cluster.sh resume DIR  starts a halted server again.
 # initdb refuses to run as root: as root the server runs as the system user tavra-test
 # (created when missing), otherwise as the current user.
 set -euo pipefail
@@ -44,11 +47,21 @@ start() {
     local port
     port=$(free_port)
     echo "$port" >"$dir/port"
+    run_server "$dir"
+    echo "postgresql://tavra@127.0.0.1:$port"
+}
+
+run_server() {
+    local dir=$1 port
+    port=$(cat "$dir/port")
     as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
         -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off" \
         start >/dev/null ||
         { cat "$dir/server.log" >&2; exit 1; }
-    echo "postgresql://tavra@127.0.0.1:$port"
+}
+
+halt() {
+    as_owner "$bindir/pg_ctl" -D "$1/data" -m immediate -w stop >/dev/null
 }
 
 stop() {
@@ -63,5 +76,7 @@ stop() {
 case "${1:-}" in
     start) start "${2:?pg_cluster.sh start DIR}" ;;
     stop) stop "${2:?pg_cluster.sh stop DIR}" ;;
-    *) echo "usage: pg_cluster.sh start|stop DIR" >&2; exit 2 ;;
+    halt) halt "${2:?pg_cluster.sh halt DIR}" ;;
+    resume) run_server "$(cd "${2:?pg_cluster.sh resume DIR}" && pwd)" ;;
+    *) echo "usage: pg_cluster.sh start|stop|halt|resume DIR" >&2; exit 2 ;;
 esac
