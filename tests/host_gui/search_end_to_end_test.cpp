@@ -13,9 +13,12 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <optional>
+
 #include "host/project/demo_project.h"
 #include "tests/host_gui/host_window_fixture.h"
 #include "tests/support/modal_window.h"
+#include "tests/support/server_database.h"
 #include "tests/support/typing.h"
 
 namespace tavra {
@@ -24,14 +27,23 @@ namespace {
 using ts::test::Press;
 using ts::test::Type;
 
-class SearchEndToEndTest : public test::THostWindowTest {
+enum class TBackend { File, Server };
+
+// The same city in a project file and in a database on the test server.
+class SearchEndToEndTest : public test::THostWindowTest,
+                           public testing::WithParamInterface<TBackend> {
 protected:
     void SetUp() override {
         THostWindowTest::SetUp();
+        std::string project = Path("city.tavra");
+        if (GetParam() == TBackend::Server) {
+            if (test::TestServerBase().empty()) GTEST_SKIP() << test::kNoTestServer;
+            server_.emplace(test::TestServerBase(), "tavra_window_");
+            project = server_->Uri();
+        }
         RegisterTemplateSearch();
-        const std::string path = Path("city.tavra");
-        WriteDemoProject(path, 200);
-        Open(path);
+        WriteDemoProject(project, 200);
+        Open(project);
     }
 
     // The template's search window, opened (or shown again) through the host's action for its
@@ -78,9 +90,17 @@ protected:
         ADD_FAILURE() << "no action " << text;
         return nullptr;
     }
+
+    std::optional<test::TServerDatabase> server_;
 };
 
-TEST_F(SearchEndToEndTest, FindLocateSelectAndCopyReachTheHost) {
+INSTANTIATE_TEST_SUITE_P(Backends, SearchEndToEndTest,
+                         testing::Values(TBackend::File, TBackend::Server),
+                         [](const testing::TestParamInfo<TBackend>& param) {
+                             return param.param == TBackend::File ? "File" : "Server";
+                         });
+
+TEST_P(SearchEndToEndTest, FindLocateSelectAndCopyReachTheHost) {
     QWidget* form = OpenSearchWindow("TemplateSearch1");  // "Адрес здания"
     ASSERT_NE(form, nullptr);
     form->activateWindow();
@@ -129,7 +149,7 @@ TEST_F(SearchEndToEndTest, FindLocateSelectAndCopyReachTheHost) {
 
 // The search window belongs to the host's main window (a dialog to the window system, so it
 // stays above it), and its error boxes are captioned with the host's title.
-TEST_F(SearchEndToEndTest, TheWindowIsOwnedByTheHostWindowAndItsErrorsCarryTheHostsTitle) {
+TEST_P(SearchEndToEndTest, TheWindowIsOwnedByTheHostWindowAndItsErrorsCarryTheHostsTitle) {
     QWidget* form = OpenSearchWindow("TemplateSearch1");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->parentWidget(), window_.get());
@@ -151,7 +171,7 @@ TEST_F(SearchEndToEndTest, TheWindowIsOwnedByTheHostWindowAndItsErrorsCarryTheHo
     EXPECT_NE(asked.find("нет значения «нет такой улицы»"), std::string::npos) << asked;
 }
 
-TEST_F(SearchEndToEndTest, OneWindowPerTemplateUntilTheProjectCloses) {
+TEST_P(SearchEndToEndTest, OneWindowPerTemplateUntilTheProjectCloses) {
     QWidget* first = OpenSearchWindow("TemplateSearch2");
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> watched(first);
