@@ -13,6 +13,7 @@
 #include "host/project/project_database.h"
 #include "model/template_search_data.h"
 #include "tests/host_gui/gui_fixture.h"
+#include "tests/support/server_database.h"
 
 namespace tavra {
 namespace {
@@ -151,6 +152,54 @@ TEST_F(TavraWithModule, ARegisteredModuleIsRecordedByItsRealAbsolutePath) {
         EXPECT_THAT(registry, Not(HasSubstr("linked"))) << given;
         const TRun info = Run("info '" + real + "'");
         EXPECT_EQ(info.Status, 0) << info.Output;
+    }
+}
+
+// Every command that takes a project takes a server URI as well and means the same project;
+// a server that cannot be reached is one line naming the URI, its password hidden.
+TEST_F(TavraWithModule, EveryCommandTakesAServerUri) {
+    if (test::TestServerBase().empty()) GTEST_SKIP() << test::kNoTestServer;
+    test::TServerDatabase database(test::TestServerBase(), "tavra_cli_");
+    const std::string uri = database.Uri();
+    RegisterTemplateSearch();
+    ASSERT_EQ(Run("demo '" + uri + "' --objects 40").Status, 0);
+    const std::string street = "'Объекты на улице' 'Улица=улица Ленина' --count";
+    const TRun found = Run("search '" + uri + "' " + street);
+    ASSERT_EQ(found.Status, 0) << found.Output;
+    ASSERT_THAT(found.Output, testing::StartsWith("Найдено объектов: "));
+
+    const struct {
+        std::string args, output;
+    } cases[] = {
+        {"data show '" + uri + "'", "Search data of " + uri + " ("},
+        {"data export --json '" + uri + "' '" + Path("s.json") + "'", "Exported the search data"},
+        {"data import '" + uri + "' '" + Path("s.json") + "'",
+         "Imported 3 templates and 4 usages into " + uri + " from JSON"},
+        {"macros '" + uri + "'", "\tTemplateSearch1\tПоиск по шаблону \"Адрес здания\""},
+        {"rights '" + uri + "'", "Users of " + uri + " ("},
+        {"search '" + uri + "' 'Адрес здания' --explain", "BUILDINGS\tBLD_ADDR\tID , t.\""},
+        {"screenshot '" + uri + "' '" + Path("pictures") + "'",
+         "Wrote " + Path("pictures/search-window.png")},
+        {"copy '" + uri + "' '" + Path("copy.sqlite") + "'", "Copied " + uri + " to "},
+        {"search '" + Path("copy.sqlite") + "' " + street, found.Output},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.args);
+        EXPECT_EQ(run.Status, 0) << c.args << "\n" << run.Output;
+        EXPECT_THAT(run.Output, HasSubstr(c.output)) << c.args;
+    }
+
+    const std::string away = "postgresql://tavra:secret@127.0.0.1:1/nowhere";
+    for (const std::string& args :
+         {"data show '" + away + "'", "macros '" + away + "'", "rights '" + away + "'",
+          "search '" + away + "' 'Адрес здания'", "screenshot '" + away + "' '" + Path("p") + "'",
+          "copy '" + away + "' '" + Path("c.sqlite") + "'", "gui '" + away + "'"}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 1) << args << "\n" << run.Output;
+        EXPECT_THAT(WithoutQtNotes(run.Output),
+                    testing::MatchesRegex("Cannot open postgresql://tavra:\\*\\*\\*@127.0.0.1:1/"
+                                          "nowhere: [^\n]*\n"))
+            << args;
     }
 }
 
