@@ -13,6 +13,9 @@ constexpr int kFillAlpha = 90;
 constexpr double kNodePixels = 144;
 // Below this size an object only adds the share of the pixels it covers.
 constexpr double kTinyPixels = 3;
+// A server counts objects smaller than this in cells this wide: a cell's objects then lie
+// within twice that, a box no larger than an index node drawn as one.
+constexpr double kCellPixels = 6;
 constexpr int kLevels = 32;
 
 // The colour over the pixel at alpha (0 to 256): red and blue mixed in one multiplication,
@@ -67,6 +70,15 @@ public:
         return TAnswer::Skip;
     }
 
+    std::optional<TWindow> Window() const override {
+        return TWindow{{x1_, x2_, y1_, y2_}, key_, kCellPixels / scale_,
+                       TMapRenderer::kShapePixels / scale_};
+    }
+
+    void Cell(const TIndexBox& box, std::int64_t layerKey, std::int64_t count) override {
+        if (layerKey == key_) cells_.push_back({box, count});
+    }
+
     // Objects per leaf node as this walk found them; none when it opened too few nodes.
     std::optional<double> Fanout() const {
         for (int level = 1; level < kLevels; ++level)
@@ -88,10 +100,16 @@ public:
                 objects[std::min(level, kLevels - 1)] * objectPixels / (w * h), 0.1, 0.85);
             AddRect(box, share);
         }
+        // Cells know how many objects they hold.
+        for (const auto& [box, count] : cells_) {
+            const double w = std::max((box.X2 - box.X1) * scale_, 1.0);
+            const double h = std::max((box.Y2 - box.Y1) * scale_, 1.0);
+            AddRect(box, std::clamp(count * objectPixels / (w * h), 0.1, 0.85));
+        }
     }
 
     int Boxes() const { return boxes_; }
-    int Nodes() const { return static_cast<int>(nodes_.size()); }
+    int Nodes() const { return static_cast<int>(nodes_.size() + cells_.size()); }
     // The pixels touched, inclusive; empty when x0 > x1.
     int X0() const { return dx0_; }
     int X1() const { return dx1_; }
@@ -187,6 +205,7 @@ private:
     std::uint8_t* fill_;
     double x1_, x2_, y1_, y2_;
     std::vector<std::pair<TIndexBox, int>> nodes_;
+    std::vector<std::pair<TIndexBox, std::int64_t>> cells_;
     long seen_[kLevels] = {};
     long opened_[kLevels] = {};
     int boxes_ = 0;

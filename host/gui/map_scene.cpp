@@ -79,6 +79,11 @@ public:
     TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
         return Meets(box) && scene_.LayerOfKey(layerKey) ? TAnswer::Take : TAnswer::Skip;
     }
+    std::optional<TWindow> Window() const override {
+        TWindow window;
+        window.Box = {rect_.left(), rect_.right(), rect_.top(), rect_.bottom()};
+        return window;
+    }
 
 private:
     bool Meets(const TIndexBox& box) const {
@@ -107,6 +112,17 @@ public:
     TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
         if (scene_.LayerOfKey(layerKey)) Add(box);
         return TAnswer::Skip;
+    }
+    // The whole map as one cell per layer: a server sends each layer's bounds, not its objects.
+    std::optional<TWindow> Window() const override {
+        constexpr double kFar = 1e300;
+        TWindow window;
+        window.Box = {-kFar, kFar, -kFar, kFar};
+        window.CellSize = kFar;
+        return window;
+    }
+    void Cell(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
+        if (scene_.LayerOfKey(layerKey)) Add(box);
     }
 
     std::optional<QRectF> Extent() const {

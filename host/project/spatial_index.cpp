@@ -195,11 +195,58 @@ void WalkEveryObject(TDbConnection& connection, TSpatialVisitor& visitor,
     }
 }
 
+// The server's walk over a window: the objects whose boxes meet it, found through the GiST
+// index on their boxes (the condition names the indexed expression as it stands), then cells of
+// the small ones counted on the server, so that a view of a million objects moves a few
+// thousand rows. Columns: those of a taken row, then the layer key and a cell's count (0 for
+// an object).
+void WalkWindow(TDbConnection& connection, TSpatialVisitor& visitor,
+                const TSpatialVisitor::TWindow& window,
+                const std::function<void(const TDbStatement& row)>& take) {
+    const bool cells = window.CellSize > 0;
+    std::string sql =
+        "WITH w AS (SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape, "
+        "COALESCE(keyed_layers.layer_key, 0) AS layer_key, "
+        "greatest(o.x2 - o.x1, o.y2 - o.y1) AS size FROM tavra_objects AS o LEFT JOIN " +
+        KeyedLayersSql(connection) +
+        " ON keyed_layers.id = o.layer_id "
+        "WHERE box(point(o.x1, o.y1), point(o.x2, o.y2)) && box(point(?, ?), point(?, ?))" +
+        std::string(window.Layer ? " AND keyed_layers.layer_key = ?" : "") +
+        ") SELECT id, layer_id, x1, y1, x2, y2, CASE WHEN size >= ? THEN shape END, layer_key, 0 "
+        "FROM w" +
+        std::string(cells ? " WHERE size >= ? UNION ALL SELECT NULL, NULL, min(x1), min(y1), "
+                            "max(x2), max(y2), NULL, layer_key, count(*) FROM w WHERE size < ? "
+                            "GROUP BY layer_key, floor(x1 / ?), floor(y1 / ?)"
+                          : "");
+    auto s = connection.Prepare(sql);
+    int at = 0;
+    for (const double v : {window.Box.X1, window.Box.Y1, window.Box.X2, window.Box.Y2})
+        s.Bind(++at, v);
+    if (window.Layer) s.Bind(++at, *window.Layer);
+    s.Bind(++at, window.ShapeSize);
+    if (cells)
+        for (int i = 0; i < 4; ++i) s.Bind(++at, window.CellSize);
+    while (s.Step()) {
+        TIndexBox box;
+        box.X1 = s.Float(2);
+        box.Y1 = s.Float(3);
+        box.X2 = s.Float(4);
+        box.Y2 = s.Float(5);
+        if (const std::int64_t count = s.Int(8); count > 0)
+            visitor.Cell(box, s.Int(7), count);
+        else if (visitor.Object(box, s.Int(7), 0) == TSpatialVisitor::TAnswer::Take)
+            take(s);
+    }
+}
+
 }  // namespace
 
 void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
                       const std::function<void(const TDbStatement& row)>& take) {
-    if (connection.Backend() != TDbBackend::Sqlite) return WalkEveryObject(connection, visitor, take);
+    if (connection.Backend() != TDbBackend::Sqlite) {
+        if (const auto window = visitor.Window()) return WalkWindow(connection, visitor, *window, take);
+        return WalkEveryObject(connection, visitor, take);
+    }
     // The index drives the join: the objects table is read by rowid for taken objects only.
     auto s = connection.Prepare(
         "SELECT o.id, o.layer_id, o.x1, o.y1, o.x2, o.y2, o.shape "

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "host/project/sqlite_connection.h"
@@ -51,13 +52,31 @@ public:
                          std::int64_t lastKey) = 0;
     // One object (its tavra_objects rowid): Take to have it passed to the walk's row handler.
     virtual TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t rowid) = 0;
+
+    // The part of the map a walk is for, when the visitor can say. A server has no R*Tree to
+    // walk: it reads through its box index only the objects whose boxes meet Box (of one layer
+    // when Layer is set), counts the small ones in cells on the server, and sends shapes only
+    // of objects large enough to be drawn with them.
+    struct TWindow {
+        TIndexBox Box;
+        std::optional<std::int64_t> Layer;
+        // Objects less than this across (map units) come as counts per cell of this size
+        // (Cell); 0: every object by itself.
+        double CellSize = 0;
+        // Objects at least this large across come with their shapes; 0: all of them.
+        double ShapeSize = 0;
+    };
+    virtual std::optional<TWindow> Window() const { return std::nullopt; }
+    // count objects of the layer, each less than CellSize across, that lie within box.
+    virtual void Cell(const TIndexBox& /*box*/, std::int64_t /*layerKey*/,
+                      std::int64_t /*count*/) {}
 };
 
 // Walks the index with the visitor; every object it takes is read from tavra_objects and
 // handed over as a statement positioned on the row: columns id, layer_id, x1, y1, x2, y2, shape.
 // Raises EError on a database error.
-// Only a project file has the R*Tree. On a server every object is offered to the visitor in
-// turn, without nodes: right for a map of modest size, slow for a million objects.
+// Only a project file has the R*Tree. On a server there are no nodes: the objects the visitor's
+// Window names are offered in turn (and cells of small ones), or every object when it names none.
 void WalkSpatialIndex(TDbConnection& connection, TSpatialVisitor& visitor,
                       const std::function<void(const TDbStatement& row)>& take);
 

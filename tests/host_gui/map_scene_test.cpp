@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -335,6 +336,118 @@ TEST_F(ServerMapScene, AServerProjectsMapShowsWhatItsFileShows) {
             EXPECT_EQ(ids(a), ids(b)) << map;
         }
     }
+}
+
+// What a server's walk offers a visitor that names its window.
+class TCountingVisitor final : public TSpatialVisitor {
+public:
+    explicit TCountingVisitor(TWindow window) : window_(window) {}
+
+    TAnswer Node(const TIndexBox&, int, std::int64_t, std::int64_t) override {
+        ++nodes;
+        return TAnswer::Descend;
+    }
+    TAnswer Object(const TIndexBox& box, std::int64_t layerKey, std::int64_t) override {
+        ++objects;
+        if (layerKey != *window_.Layer) ++wrongLayer;
+        smallest = std::min(smallest, std::max(box.X2 - box.X1, box.Y2 - box.Y1));
+        return TAnswer::Take;
+    }
+    std::optional<TWindow> Window() const override { return window_; }
+    void Cell(const TIndexBox& box, std::int64_t layerKey, std::int64_t count) override {
+        counted += count;
+        if (layerKey != *window_.Layer) ++wrongLayer;
+        widestCell = std::max(widestCell, std::max(box.X2 - box.X1, box.Y2 - box.Y1));
+    }
+
+    TWindow window_;
+    int nodes = 0, objects = 0, wrongLayer = 0;
+    std::int64_t counted = 0;
+    double smallest = 1e300, widestCell = 0;
+};
+
+// A server's map reads only the objects of the layer whose boxes meet the window: the large
+// ones one by one (with shapes only when large enough to be drawn with them), the small ones
+// as counts per cell; drawn close up it is the file's picture.
+TEST_F(ServerMapScene, AServerReadsOnlyTheWindowCountingSmallObjectsInCells) {
+    if (test::TestServerBase().empty()) GTEST_SKIP() << test::kNoTestServer;
+    const test::TServerDatabase database(test::TestServerBase(), "tavra_map_");
+    WriteDemoProject(Path("city.tavra"), 400);
+    WriteDemoProject(database.Uri(), 400);
+    auto file = TProjectDatabase::Open(Path("city.tavra"));
+    auto server = TProjectDatabase::Open(database.Uri());
+    const TMapScene scene = TMapScene::Load(*server, "CITY");
+    const auto layer = [&](const char* id) {
+        return *std::find_if(scene.Layers().begin(), scene.Layers().end(),
+                             [&](const auto& l) { return l.Id == id; });
+    };
+    const QRectF all = *scene.Extent();
+    const double width = std::sqrt(layer("BUILDINGS").TypicalArea);
+
+    // The south-west quarter; buildings have no shapes, roads all have theirs.
+    const QRectF quarter(all.topLeft(), all.size() / 2);
+    struct TCase {
+        const char* layer;
+        double cell, shape;
+    };
+    for (const TCase c : {TCase{"BUILDINGS", 0, 0}, TCase{"BUILDINGS", width * 0.9, width},
+                          TCase{"BUILDINGS", width * 3, width * 2}, TCase{"ROADS", 0, 0},
+                          TCase{"ROADS", 0, all.width() / 3}}) {
+        const std::string label = std::string(c.layer) + " " + std::to_string(c.cell);
+        TSpatialVisitor::TWindow window;
+        window.Box = {quarter.left(), quarter.right(), quarter.top(), quarter.bottom()};
+        window.Layer = layer(c.layer).Key;
+        window.CellSize = c.cell;
+        window.ShapeSize = c.shape;
+        TCountingVisitor visitor(window);
+        int shapes = 0, wrongShape = 0;
+        WalkSpatialIndex(server->Connection(), visitor, [&](const TDbStatement& row) {
+            const bool large = std::max(row.Float(4) - row.Float(2), row.Float(5) - row.Float(3)) >=
+                               c.shape;
+            shapes += !row.IsNull(6);
+            wrongShape += !row.IsNull(6) && !large;
+        });
+        auto meets = file->Connection().Prepare(
+            "SELECT count(*), (SELECT count(*) FROM tavra_objects WHERE layer_id = ?1), "
+            "count(shape) FILTER (WHERE max(x2 - x1, y2 - y1) >= ?6) FROM tavra_objects "
+            "WHERE layer_id = ?1 AND x1 <= ?2 AND x2 >= ?3 AND y1 <= ?4 AND y2 >= ?5");
+        meets.Bind(1, std::string_view(c.layer)).Bind(2, quarter.right()).Bind(3, quarter.left());
+        meets.Bind(4, quarter.bottom()).Bind(5, quarter.top()).Bind(6, c.shape);
+        ASSERT_TRUE(meets.Step());
+        ASSERT_GT(meets.Int(0), 0) << label;
+        if (std::string_view(c.layer) == "BUILDINGS") {
+            ASSERT_LT(meets.Int(0), meets.Int(1) / 2);
+        }
+        EXPECT_EQ(visitor.objects + visitor.counted, meets.Int(0)) << label;
+        EXPECT_EQ(shapes, c.cell > 0 ? shapes : meets.Int(2)) << label;
+        EXPECT_EQ(visitor.nodes, 0);
+        EXPECT_EQ(visitor.wrongLayer, 0) << label;
+        EXPECT_EQ(wrongShape, 0) << label;
+        if (c.cell > 0) {
+            EXPECT_GE(visitor.smallest, c.cell) << label;
+            EXPECT_LE(visitor.widestCell, 2 * c.cell) << label;
+        }
+        if (c.cell > width * 2) {
+            EXPECT_GT(visitor.counted, 0) << label;
+        }
+    }
+
+    // Close up every building is drawn from its shape, as from the file; from afar the server
+    // sends cells.
+    const TMapScene fileScene = TMapScene::Load(*file, "CITY");
+    QImage first(400, 300, QImage::Format_RGB32), second(400, 300, QImage::Format_RGB32);
+    TMapRenderer one, two;
+    const QPointF corner(all.left() + all.width() / 3, all.top() + all.height() / 3);
+    const double close = 40 / width;
+    one.Render(fileScene, first, corner, close);
+    two.Render(scene, second, corner, close);
+    EXPECT_GT(two.Stats().Shapes, 0);
+    EXPECT_EQ(one.Stats().Shapes, two.Stats().Shapes);
+    EXPECT_EQ(first, second);
+    const double far = 400 / all.width() / 4;
+    two.Render(scene, second, all.bottomLeft(), far);
+    EXPECT_GT(two.Stats().Aggregated, 0);
+    EXPECT_LT(two.Stats().Shapes + two.Stats().Boxes, 400);
 }
 
 }  // namespace
