@@ -179,6 +179,16 @@ std::string KeyedLayersSql(const TDbConnection& connection) {
 
 namespace {
 
+// The box in columns 2 to 5 (x1, y1, x2, y2) of a walk's row.
+TIndexBox RowBox(const TDbStatement& row) {
+    TIndexBox box;
+    box.X1 = row.Float(2);
+    box.Y1 = row.Float(3);
+    box.X2 = row.Float(4);
+    box.Y2 = row.Float(5);
+    return box;
+}
+
 void WalkEveryObject(TDbConnection& connection, TSpatialVisitor& visitor,
                      const std::function<void(const TDbStatement& row)>& take) {
     auto s = connection.Prepare(
@@ -186,11 +196,7 @@ void WalkEveryObject(TDbConnection& connection, TSpatialVisitor& visitor,
         "COALESCE(keyed_layers.layer_key, 0) FROM tavra_objects AS o LEFT JOIN " +
         KeyedLayersSql(connection) + " ON keyed_layers.id = o.layer_id");
     while (s.Step()) {
-        TIndexBox box;
-        box.X1 = s.Float(2);
-        box.Y1 = s.Float(3);
-        box.X2 = s.Float(4);
-        box.Y2 = s.Float(5);
+        const TIndexBox box = RowBox(s);
         if (visitor.Object(box, s.Int(7), 0) == TSpatialVisitor::TAnswer::Take) take(s);
     }
 }
@@ -227,11 +233,7 @@ void WalkWindow(TDbConnection& connection, TSpatialVisitor& visitor,
     if (cells)
         for (int i = 0; i < 4; ++i) s.Bind(++at, window.CellSize);
     while (s.Step()) {
-        TIndexBox box;
-        box.X1 = s.Float(2);
-        box.Y1 = s.Float(3);
-        box.X2 = s.Float(4);
-        box.Y2 = s.Float(5);
+        const TIndexBox box = RowBox(s);
         if (const std::int64_t count = s.Int(8); count > 0)
             visitor.Cell(box, s.Int(7), count);
         else if (visitor.Object(box, s.Int(7), 0) == TSpatialVisitor::TAnswer::Take)
