@@ -1,4 +1,4 @@
-// tavra demo PROJECT [--objects N] [--force]: writes the demo city project.
+// tavra demo PROJECT [--objects N] [--force] [--trigram-indexes]: writes the demo city project.
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include "host/cli/commands.h"
 #include "host/project/demo_project.h"
 #include "host/project/pg_connection.h"
+#include "host/project/project_database.h"
+#include "host/project/trigram_indexes.h"
 #include "platform/errors.h"
 
 namespace tavra::cli {
@@ -15,10 +17,11 @@ namespace {
 
 int DemoUsage(const std::string& problem) {
     std::cerr << "tavra demo: " << problem
-              << "\nusage: tavra demo PROJECT [--objects N] [--force]\n"
+              << "\nusage: tavra demo PROJECT [--objects N] [--force] [--trigram-indexes]\n"
                  "  an existing PROJECT is replaced only when it is a demo project (its maps and\n"
                  "  layers are the demo's); --force replaces any file\n"
-                 "  PROJECT may be a postgresql:// URI: the database is created when missing\n";
+                 "  PROJECT may be a postgresql:// URI: the database is created when missing;\n"
+                 "  --trigram-indexes then makes its trigram indexes (as tavra index does)\n";
     return kUsage;
 }
 
@@ -47,9 +50,12 @@ int CmdDemo(const Args& args) {
     std::string project;
     int objects = kDefaultDemoBuildings;
     bool force = false;
+    bool trigram = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--force") {
             force = true;
+        } else if (args[i] == "--trigram-indexes") {
+            trigram = true;
         } else if (args[i] == "--objects") {
             if (i + 1 >= args.size()) return DemoUsage("--objects needs a number");
             const std::string& text = args[++i];
@@ -71,6 +77,9 @@ int CmdDemo(const Args& args) {
         }
     }
     if (project.empty()) return DemoUsage("no PROJECT given");
+    if (trigram && !IsServerUri(project))
+        return DemoUsage("--trigram-indexes needs a postgresql:// PROJECT; a project file has "
+                         "no trigram indexes");
     CheckTarget(project, force);
 
     const auto start = std::chrono::steady_clock::now();
@@ -83,6 +92,17 @@ int CmdDemo(const Args& args) {
               << " roads, " << summary.Parcels << " parcels, " << summary.Greenery << " hedges, "
               << summary.Pipes << " water pipes, " << summary.Streets
               << " streets, 3 search templates in " << seconds << " s\n";
+    if (trigram) {
+        // A transaction of its own: the demo stays written when the server refuses the indexes.
+        std::cout.flush();
+        const auto indexStart = std::chrono::steady_clock::now();
+        auto written = TProjectDatabase::Open(project);
+        const TTrigramIndexReport report = CreateTrigramIndexes(*written);
+        const std::chrono::duration<double> indexTook =
+            std::chrono::steady_clock::now() - indexStart;
+        std::snprintf(seconds, sizeof seconds, "%.1f", indexTook.count());
+        std::cout << "Made " << TrigramIndexSummary(report) << " in " << seconds << " s\n";
+    }
     return kOk;
 }
 

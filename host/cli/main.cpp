@@ -19,8 +19,8 @@ const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"demo",
          {CmdDemo,
-          "demo PROJECT [--objects N] [--force]  write the demo city project (over a file that "
-          "is not a demo project only with --force)"}},
+          "demo PROJECT [--objects N] [--force] [--trigram-indexes]  write the demo city project "
+          "(over a file that is not a demo project only with --force)"}},
         {"copy",
          {CmdCopy,
           "copy FROM TO [--force]        copy a whole project between a file and a server"}},
@@ -34,6 +34,9 @@ const std::map<std::string, Command>& Commands() {
         {"search", {CmdSearch, "search PROJECT TEMPLATE [FIELD=VALUE ...] [--explain|--count]"}},
         {"rights",
          {CmdRights, "rights PROJECT | rights grant|revoke PROJECT USER   database administrators"}},
+        {"index",
+         {CmdIndex,
+          "index PROJECT [--drop]        trigram indexes for LIKE searches on a server project"}},
         {"gui", {CmdGui, "gui PROJECT                   open the project in the host's window"}},
         {"screenshot",
          {CmdScreenshot, "screenshot PROJECT DIR        pictures of the host window, offscreen"}},
