@@ -39,21 +39,32 @@ std::string ConfigureSession(PGconn* conn) {
     return ok ? "" : PgFirstLine(PQerrorMessage(conn));
 }
 
+// A configured connection; raises EError naming shown when it cannot be made.
+PGconn* Open(const char* const* keywords, const char* const* values, const std::string& shown) {
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    if (!conn) throw ts::EError("Cannot open " + shown + ": out of memory");
+    // The server's notices (a shutdown warning, "relation exists, skipping") are not ours to
+    // print on the user's terminal; what matters comes back as an error.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    std::string problem = PQstatus(conn) == CONNECTION_OK ? ConfigureSession(conn)
+                                                          : PgFirstLine(PQerrorMessage(conn));
+    if (!problem.empty()) {
+        PQfinish(conn);
+        throw ts::EError("Cannot open " + shown + ": " + problem);
+    }
+    return conn;
+}
+
 std::shared_ptr<TPgHandle> Connect(const char* const* keywords, const char* const* values,
                                    const std::string& shown) {
     auto handle = std::make_shared<TPgHandle>();
     handle->Shown = shown;
-    handle->Conn = PQconnectdbParams(keywords, values, 1);
-    if (!handle->Conn) throw ts::EError("Cannot open " + shown + ": out of memory");
-    // The server's notices (a shutdown warning, "relation exists, skipping") are not ours to
-    // print on the user's terminal; what matters comes back as an error.
-    PQsetNoticeProcessor(handle->Conn, [](void*, const char*) {}, nullptr);
-    if (PQstatus(handle->Conn) != CONNECTION_OK)
-        throw ts::EError("Cannot open " + shown + ": " + PgFirstLine(PQerrorMessage(handle->Conn)));
-    if (const std::string problem = ConfigureSession(handle->Conn); !problem.empty())
-        throw ts::EError("Cannot open " + shown + ": " + problem);
+    handle->Conn = Open(keywords, values, shown);
     return handle;
 }
+
+// Side connections a project keeps at most: a search reads a table and a lookup or two at once.
+constexpr std::size_t kMaxSides = 3;
 
 }  // namespace
 
@@ -83,18 +94,65 @@ std::string HidePassword(std::string_view uri) {
     return shown;
 }
 
-TPgHandle::~TPgHandle() { PQfinish(Conn); }
+TPgSide::~TPgSide() { PQfinish(Conn); }
 
-void TPgHandle::Fail(const std::string& serverText, const std::string& prefix) const {
-    if (PQstatus(Conn) == CONNECTION_BAD) {
+TPgHandle::~TPgHandle() {
+    Sides.clear();
+    PQfinish(Conn);
+}
+
+void TPgHandle::Settle() {
+    if (Streaming) Streaming->Drain();
+    if (!Unprepared.empty()) {
+        // Fails harmlessly inside a failed transaction; the session ends it then.
+        PQclear(PQexec(Conn, Unprepared.c_str()));
+        Unprepared.clear();
+    }
+}
+
+void TPgHandle::Release(const std::string& statement) {
+    Unprepared += "DEALLOCATE " + statement + ";";
+    if (!Streaming) Settle();
+}
+
+TPgSide* TPgHandle::FreeSide() {
+    if (Uri.empty()) return nullptr;
+    for (auto& side : Sides) {
+        if (side->Streaming) continue;
+        if (PQstatus(side->Conn) == CONNECTION_BAD) {
+            PQreset(side->Conn);
+            if (PQstatus(side->Conn) != CONNECTION_OK || !ConfigureSession(side->Conn).empty())
+                continue;
+        }
+        return side.get();
+    }
+    if (Sides.size() >= kMaxSides) return nullptr;
+    const char* keywords[] = {"dbname", nullptr};
+    const char* values[] = {Uri.c_str(), nullptr};
+    try {
+        auto side = std::make_unique<TPgSide>();
+        side->Conn = Open(keywords, values, Shown);
+        Sides.push_back(std::move(side));
+        return Sides.back().get();
+    } catch (const ts::EError&) {
+        // The server takes no more connections: the main one serves, as without sides.
+        return nullptr;
+    }
+}
+
+void TPgHandle::Fail(const std::string& serverText, const std::string& prefix,
+                     PGconn* conn) const {
+    if (!conn) conn = Conn;
+    if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string reason =
-            serverText.empty() ? PgFirstLine(PQerrorMessage(Conn)) : serverText;
+            serverText.empty() ? PgFirstLine(PQerrorMessage(conn)) : serverText;
         throw ts::EError("Lost the connection to the server of " + Shown + ": " + reason);
     }
     throw ts::EError(prefix + serverText);
 }
 
 void TPgHandle::Reconnect() {
+    Settle();
     if (PQstatus(Conn) != CONNECTION_BAD) return;
     PQreset(Conn);
     std::string problem = PQstatus(Conn) == CONNECTION_OK ? ConfigureSession(Conn)
@@ -107,6 +165,7 @@ TPgConnection::TPgConnection(const std::string& uri) : shownUri_(HidePassword(ur
     const char* keywords[] = {"dbname", nullptr};
     const char* values[] = {uri.c_str(), nullptr};
     handle_ = Connect(keywords, values, shownUri_);
+    handle_->Uri = uri;
 }
 
 std::unique_ptr<TPgConnection> TPgConnection::CreateDatabase(const std::string& uri) {
@@ -192,21 +251,49 @@ void TPgConnection::Exec(const std::string& sql) {
 }
 
 TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly) {
-    // A server that went away and came back serves the next statement; one that is still away
-    // is reported as such.
-    handle_->Reconnect();
     int count = 0;
     const std::string text = NumberPlaceholders(sql, count);
     const std::string name = "tavra_" + std::to_string(++handle_->NextStatement);
-    PGresult* r = PQprepare(handle_->Conn, name.c_str(), text.c_str(), 0, nullptr);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : PgResultError(r);
-    PQclear(r);
-    if (!ok) {
+    // Prepares and describes on conn; the description, or null with the error's text.
+    auto prepare = [&](PGconn* conn, const char* as, std::string& error) -> PGresult* {
+        PGresult* r = PQprepare(conn, as, text.c_str(), 0, nullptr);
+        if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+            PQclear(r);
+            // Described now, while the connection is free: later it may be busy with rows.
+            r = PQdescribePrepared(conn, as);
+            if (PQresultStatus(r) == PGRES_COMMAND_OK) return r;
+        }
+        error = PgResultError(r);
+        PQclear(r);
+        return nullptr;
+    };
+    std::string error;
+    // While the main connection streams rows read outside the host's transactions, the text is
+    // checked and described on a side connection (as its unnamed statement); the main one
+    // prepares it when it first runs there. A side found dead leaves it to the main one.
+    if (handle_->Streaming && handle_->StreamingOutsideTransaction) {
+        if (TPgSide* side = handle_->FreeSide()) {
+            if (PGresult* description = prepare(side->Conn, "", error))
+                return TDbStatement(std::make_unique<TPgStatement>(
+                    handle_, name, text, count, readOnly, description, false));
+            if (PQstatus(side->Conn) != CONNECTION_BAD) {
+                if (readOnly) handle_->Fail(error + " in: " + std::string(sql), "SQL error: ",
+                                            side->Conn);
+                handle_->Fail(error, "PostgreSQL: ", side->Conn);
+            }
+            error.clear();
+        }
+    }
+    // A server that went away and came back serves the next statement; one that is still away
+    // is reported as such.
+    handle_->Reconnect();
+    PGresult* description = prepare(handle_->Conn, name.c_str(), error);
+    if (!description) {
         if (readOnly) handle_->Fail(error + " in: " + std::string(sql), "SQL error: ");
         handle_->Fail(error);
     }
-    return TDbStatement(std::make_unique<TPgStatement>(handle_, name, count, readOnly));
+    return TDbStatement(
+        std::make_unique<TPgStatement>(handle_, name, text, count, readOnly, description, true));
 }
 
 TDbStatement TPgConnection::Prepare(std::string_view sql) { return PrepareStatement(sql, false); }
@@ -224,6 +311,7 @@ TDbStatement TPgConnection::PrepareReadOnly(const std::string& sql) {
 std::string TPgConnection::ErrorText() const { return PgFirstLine(PQerrorMessage(handle_->Conn)); }
 
 bool TPgConnection::InTransaction() const {
+    handle_->Settle();
     return PQtransactionStatus(handle_->Conn) != PQTRANS_IDLE;
 }
 

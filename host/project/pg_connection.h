@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/project/db_connection.h"
 
@@ -22,20 +23,60 @@ std::string PgFirstLine(const char* message);
 // A failed result's message from the server, without its severity prefix.
 std::string PgResultError(const PGresult* result);
 
+// A statement whose rows are still arriving: it holds the connection until it has them all.
+class TPgStream {
+public:
+    virtual ~TPgStream() = default;
+    // Takes the rest of the rows into the statement's own memory and frees the connection.
+    virtual void Drain() = 0;
+};
+
+// Another connection to the same database, for a read that comes while the main connection is
+// busy with the rows of a statement read outside any transaction of the host.
+struct TPgSide {
+    PGconn* Conn = nullptr;
+    TPgStream* Streaming = nullptr;
+
+    TPgSide() = default;
+    TPgSide(const TPgSide&) = delete;
+    TPgSide& operator=(const TPgSide&) = delete;
+    ~TPgSide();
+};
+
 // The connection handle and what its statements need to name themselves.
 struct TPgHandle {
     PGconn* Conn = nullptr;
     unsigned long NextStatement = 0;
     std::string Shown;  // the URI without its password, for messages
+    std::string Uri;    // as given, for side connections; empty: none are opened
+    // The statement reading its rows one at a time on the main connection, if any. Every other
+    // use of that connection settles it first.
+    TPgStream* Streaming = nullptr;
+    // Whether that statement began outside any transaction of the host: a read on a side
+    // connection then sees the same committed data.
+    bool StreamingOutsideTransaction = false;
+    std::vector<std::unique_ptr<TPgSide>> Sides;
+    std::string Unprepared;  // DEALLOCATE commands waiting for the main connection
 
     TPgHandle() = default;
     TPgHandle(const TPgHandle&) = delete;
     TPgHandle& operator=(const TPgHandle&) = delete;
     ~TPgHandle();
 
-    // Raises EError for a failed command: the server's text, or, when the connection is gone
-    // (the server stopped or the network failed), one line that says so.
-    [[noreturn]] void Fail(const std::string& serverText, const std::string& prefix = "PostgreSQL: ") const;
+    // Frees the main connection: the streaming statement drains, and statements released
+    // meanwhile are deallocated.
+    void Settle();
+    // Deallocates a prepared statement, at once or when the main connection is next free.
+    void Release(const std::string& statement);
+    // A side connection with no statement streaming on it, opened when there are fewer than a
+    // few; null when none can be had (the caller then settles the main one).
+    TPgSide* FreeSide();
+
+    // Raises EError for a failed command on conn (the main connection when null): the server's
+    // text, or, when the connection is gone (the server stopped or the network failed), one line
+    // that says so.
+    [[noreturn]] void Fail(const std::string& serverText, const std::string& prefix = "PostgreSQL: ",
+                           PGconn* conn = nullptr) const;
     // After a lost connection, connects again once (as the connection was made) before the
     // next command; raises EError when the server is still out of reach. Statements prepared
     // before are gone with the old connection.

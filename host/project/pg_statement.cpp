@@ -1,6 +1,7 @@
 #include "host/project/pg_statement.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/errors.h"
@@ -22,12 +23,12 @@ int HexDigit(char c) {
 }
 
 // Runs one command of our own; a failure raises EError with the server's text.
-void Command(const TPgHandle& handle, const char* sql) {
-    PGresult* r = PQexec(handle.Conn, sql);
+void Command(const TPgHandle& handle, PGconn* conn, const char* sql) {
+    PGresult* r = PQexec(conn, sql);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const std::string error = ok ? "" : PgResultError(r);
     PQclear(r);
-    if (!ok) handle.Fail(error);
+    if (!ok) handle.Fail(error, "PostgreSQL: ", conn);
 }
 
 }  // namespace
@@ -54,20 +55,24 @@ std::string PgTypeName(unsigned int typeOid) {
     }
 }
 
-TPgStatement::TPgStatement(std::shared_ptr<TPgHandle> handle, std::string name,
-                           int parameterCount, bool readOnly)
+TPgStatement::TPgStatement(std::shared_ptr<TPgHandle> handle, std::string name, std::string sql,
+                           int parameterCount, bool readOnly, PGresult* description,
+                           bool prepared)
     : handle_(std::move(handle)),
       name_(std::move(name)),
+      sql_(std::move(sql)),
       readOnly_(readOnly),
+      prepared_(prepared),
       values_(static_cast<std::size_t>(parameterCount)),
-      formats_(static_cast<std::size_t>(parameterCount), 0) {}
+      formats_(static_cast<std::size_t>(parameterCount), 0),
+      description_(description) {
+    for (int c = 0; c < PQnfields(description_); ++c) types_.push_back(PQftype(description_, c));
+}
 
 TPgStatement::~TPgStatement() {
-    PQclear(result_);
+    Abandon();
     PQclear(description_);
-    // Fails harmlessly inside a failed transaction; the session ends it then.
-    const std::string sql = "DEALLOCATE " + name_;
-    PQclear(PQexec(handle_->Conn, sql.c_str()));
+    if (prepared_) handle_->Release(name_);
 }
 
 std::optional<std::string>& TPgStatement::Slot(int index) {
@@ -97,67 +102,208 @@ void TPgStatement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
 
 void TPgStatement::BindNull(int index) { Slot(index).reset(); }
 
-void TPgStatement::Execute() {
+bool TPgStatement::Reads() const {
+    return readOnly_ || std::string_view(sql_).starts_with("SELECT ");
+}
+
+void TPgStatement::Start() {
     std::vector<const char*> values;
     std::vector<int> lengths;
     for (const auto& v : values_) {
         values.push_back(v ? v->data() : nullptr);
         lengths.push_back(v ? static_cast<int>(v->size()) : 0);
     }
-    PGconn* conn = handle_->Conn;
-    // A savepoint inside the caller's transaction, a transaction of its own otherwise.
-    const bool nested = PQtransactionStatus(conn) != PQTRANS_IDLE;
-    if (readOnly_)
-        Command(*handle_, nested ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
-                             : "BEGIN READ ONLY");
-    result_ = PQexecPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
-                             lengths.data(), formats_.data(), 0);
-    const ExecStatusType status = PQresultStatus(result_);
-    const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : PgResultError(result_);
-    if (readOnly_) {
-        const char* end = nested ? (ok ? "RELEASE tavra_query"
-                                       : "ROLLBACK TO tavra_query; RELEASE tavra_query")
-                                 : (ok ? "COMMIT" : "ROLLBACK");
-        PQclear(PQexec(conn, end));
+    // While the main connection streams rows read outside the host's transactions, another
+    // read goes to a side connection rather than taking those rows into memory.
+    TPgSide* side = handle_->Streaming && handle_->StreamingOutsideTransaction && Reads() &&
+                            !mainOnly_
+                        ? handle_->FreeSide()
+                        : nullptr;
+    onSide_ = side != nullptr;
+    delivered_ = 0;
+    if (side) {
+        conn_ = side->Conn;
+        slot_ = &side->Streaming;
+    } else {
+        handle_->Settle();
+        conn_ = handle_->Conn;
+        slot_ = &handle_->Streaming;
+        if (!prepared_) {
+            PGresult* r = PQprepare(conn_, name_.c_str(), sql_.c_str(), 0, nullptr);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            const std::string error = ok ? "" : PgResultError(r);
+            PQclear(r);
+            if (!ok) handle_->Fail(error, "PostgreSQL: ", conn_);
+            prepared_ = true;
+        }
     }
-    if (!ok) {
-        PQclear(result_);
-        result_ = nullptr;
-        handle_->Fail(error);
+    // A savepoint inside the caller's transaction, a transaction of its own otherwise; it ends
+    // when the last row has arrived.
+    const bool nested = PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    endOk_ = endFailed_ = nullptr;
+    if (readOnly_) {
+        Command(*handle_, conn_,
+                nested ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
+                       : "BEGIN READ ONLY");
+        endOk_ = nested ? "RELEASE tavra_query" : "COMMIT";
+        endFailed_ = nested ? "ROLLBACK TO tavra_query; RELEASE tavra_query" : "ROLLBACK";
+    }
+    const int count = static_cast<int>(values.size());
+    // The statement is prepared on the main connection only; a side parses the text anew.
+    const int sent = side ? PQsendQueryParams(conn_, sql_.c_str(), count, nullptr, values.data(),
+                                              lengths.data(), formats_.data(), 0)
+                          : PQsendQueryPrepared(conn_, name_.c_str(), count, values.data(),
+                                                lengths.data(), formats_.data(), 0);
+    if (!sent) {
+        const std::string error = PgFirstLine(PQerrorMessage(conn_));
+        End(false);
+        handle_->Fail(error, "PostgreSQL: ", conn_);
+    }
+    // Rows one at a time: a result of a million rows is never held whole.
+    PQsetSingleRowMode(conn_);
+    state_ = TState::Streaming;
+    *slot_ = this;
+    if (!side) handle_->StreamingOutsideTransaction = !nested;
+}
+
+void TPgStatement::End(bool ok) {
+    if (slot_ && *slot_ == this) *slot_ = nullptr;
+    const char* end = ok ? endOk_ : endFailed_;
+    if (end) PQclear(PQexec(conn_, end));
+    endOk_ = endFailed_ = nullptr;
+}
+
+PGresult* TPgStatement::NextResult(std::string& error) {
+    for (;;) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) return nullptr;
+        switch (PQresultStatus(r)) {
+            case PGRES_SINGLE_TUPLE:
+                return r;
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+            case PGRES_EMPTY_QUERY:
+                break;
+            default:
+                if (error.empty()) error = PgResultError(r);
+                break;
+        }
+        PQclear(r);
     }
 }
 
 bool TPgStatement::Step() {
-    if (!result_) {
-        Execute();
-        row_ = 0;
-    } else if (row_ < PQntuples(result_)) {
-        ++row_;
+    if (state_ == TState::Idle) Start();
+    PQclear(result_);
+    result_ = nullptr;
+    switch (state_) {
+        case TState::Streaming: {
+            std::string error;
+            result_ = NextResult(error);
+            if (result_) {
+                ++delivered_;
+                return true;
+            }
+            state_ = TState::Done;
+            End(error.empty());
+            // A side connection that died while idle (the server restarted) says so only now:
+            // the main connection runs the statement instead.
+            if (!error.empty() && onSide_ && delivered_ == 0 && PQstatus(conn_) == CONNECTION_BAD) {
+                mainOnly_ = true;
+                state_ = TState::Idle;
+                const bool row = Step();
+                mainOnly_ = false;
+                return row;
+            }
+            if (!error.empty()) handle_->Fail(error, "PostgreSQL: ", conn_);
+            return false;
+        }
+        case TState::Drained:
+            if (++row_ < static_cast<std::int64_t>(cellStarts_.size() / Width())) return true;
+            state_ = TState::Done;
+            if (!drainError_.empty()) {
+                const std::string error = std::move(drainError_);
+                drainError_.clear();
+                handle_->Fail(error, "PostgreSQL: ", conn_);
+            }
+            return false;
+        default:
+            return false;
     }
-    return row_ < PQntuples(result_);
+}
+
+void TPgStatement::Drain() {
+    // The row the caller stands on stays in result_ until the next step; the rest come here.
+    std::string error;
+    while (PGresult* r = NextResult(error)) {
+        for (int c = 0; c < PQnfields(r); ++c) {
+            nulls_.push_back(PQgetisnull(r, 0, c) != 0);
+            cellStarts_.push_back(cells_.size());
+            cells_.append(PQgetvalue(r, 0, c), static_cast<std::size_t>(PQgetlength(r, 0, c)));
+        }
+        PQclear(r);
+    }
+    row_ = -1;
+    state_ = TState::Drained;
+    drainError_ = error;
+    End(error.empty());
+}
+
+void TPgStatement::Abandon() {
+    if (state_ == TState::Streaming) {
+        // Most statements are left after their one row with only the end to come; a long one
+        // is asked to stop sending what nobody will read (a request on a connection of its own).
+        std::string ignored;
+        int left = 16;
+        PGresult* r = nullptr;
+        while (left-- > 0 && (r = NextResult(ignored))) PQclear(r);
+        if (r) {
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+            while ((r = NextResult(ignored))) PQclear(r);
+        }
+        End(ignored.empty());
+    }
+    PQclear(result_);
+    result_ = nullptr;
+    cells_.clear();
+    cellStarts_.clear();
+    nulls_.clear();
+    drainError_.clear();
+    row_ = -1;
+    state_ = TState::Idle;
 }
 
 void TPgStatement::Reset() {
-    PQclear(result_);
-    result_ = nullptr;
-    row_ = -1;
+    Abandon();
     for (auto& v : values_) v.reset();
     std::fill(formats_.begin(), formats_.end(), 0);
 }
 
-const PGresult* TPgStatement::Shape() const {
-    if (result_) return result_;
-    if (!description_) {
-        description_ = PQdescribePrepared(handle_->Conn, name_.c_str());
-        if (PQresultStatus(description_) != PGRES_COMMAND_OK) {
-            const std::string error = PgResultError(description_);
-            PQclear(description_);
-            description_ = nullptr;
-            handle_->Fail(error);
-        }
+std::size_t TPgStatement::Width() const { return std::max<std::size_t>(types_.size(), 1); }
+
+std::optional<std::string_view> TPgStatement::Cell(int column) const {
+    if (column < 0 || column >= static_cast<int>(types_.size())) return std::nullopt;
+    if (result_) {
+        if (PQgetisnull(result_, 0, column)) return std::nullopt;
+        return std::string_view(PQgetvalue(result_, 0, column),
+                                static_cast<std::size_t>(PQgetlength(result_, 0, column)));
     }
-    return description_;
+    if (state_ != TState::Drained || row_ < 0) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(row_) * types_.size() +
+                           static_cast<std::size_t>(column);
+    if (at >= cellStarts_.size() || nulls_[at]) return std::nullopt;
+    const std::size_t end = at + 1 < cellStarts_.size() ? cellStarts_[at + 1] : cells_.size();
+    return std::string_view(cells_).substr(cellStarts_[at], end - cellStarts_[at]);
+}
+
+unsigned int TPgStatement::TypeOf(int column) const {
+    return column >= 0 && column < static_cast<int>(types_.size())
+               ? types_[static_cast<std::size_t>(column)]
+               : 0;
 }
 
 int TPgStatement::ColumnCount() const { return PQnfields(Shape()); }
@@ -172,8 +318,8 @@ std::string TPgStatement::ColumnDeclaredType(int column) const {
 }
 
 TDbValueType TPgStatement::ValueType(int column) const {
-    if (PQgetisnull(result_, row_, column)) return TDbValueType::Null;
-    switch (PQftype(result_, column)) {
+    if (!Cell(column)) return TDbValueType::Null;
+    switch (TypeOf(column)) {
         case kBool:
         case kInt2:
         case kInt4:
@@ -211,17 +357,17 @@ double TPgStatement::Float(int column) const {
 }
 
 std::string_view TPgStatement::TextView(int column) const {
-    if (PQgetisnull(result_, row_, column)) return {};
-    const char* text = PQgetvalue(result_, row_, column);
+    const std::optional<std::string_view> text = Cell(column);
+    if (!text) return {};
     // Booleans read as SQLite stores them.
-    if (PQftype(result_, column) == kBool) return text[0] == 't' ? "1" : "0";
-    return std::string_view(text, static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+    if (TypeOf(column) == kBool) return !text->empty() && text->front() == 't' ? "1" : "0";
+    return *text;
 }
 
 std::vector<std::uint8_t> TPgStatement::Blob(int column) const {
     const std::string_view text = TextView(column);
     std::vector<std::uint8_t> bytes;
-    if (PQftype(result_, column) == kBytea && text.size() >= 2 && text[0] == '\\' &&
+    if (TypeOf(column) == kBytea && text.size() >= 2 && text[0] == '\\' &&
         text[1] == 'x') {
         bytes.reserve((text.size() - 2) / 2);
         for (std::size_t i = 2; i + 1 < text.size(); i += 2)

@@ -190,6 +190,69 @@ TEST_F(ServerProject, SqlFromOutsideOnlyReadsOneStatement) {
               "SQL error: the statement takes 1 parameters, 0 given: SELECT ?");
 }
 
+// Rows arrive one at a time, and statements still interleave as on a file: a read that comes
+// while another statement's rows are arriving runs beside it, and a write, or any statement
+// inside the host's transaction (which must see that transaction's changes), first takes the
+// remaining rows into memory. Stopping halfway cancels; the connections stay few.
+TEST_F(ServerProject, StatementsInterleaveWhileRowsArrive) {
+    auto project = TProjectDatabase::Create(uri_);
+    TDbConnection& db = project->Connection();
+    db.Exec("CREATE TABLE t(n INTEGER, label TEXT); "
+            "INSERT INTO t SELECT n, 'строка ' || n FROM generate_series(1, 5000) n");
+    auto count = [&](TDbStatement s) { return s.Step() ? s.Int(0) : -1; };
+    auto expectRest = [](TDbStatement& s, int from, int to) {
+        int expected = from;
+        while (s.Step()) {
+            ASSERT_EQ(s.Int(0), expected);
+            ASSERT_EQ(s.Text(1), "строка " + std::to_string(expected));
+            ++expected;
+        }
+        EXPECT_EQ(expected, to + 1);
+    };
+
+    auto outer = project->PrepareQuery("SELECT n, label FROM t ORDER BY n", {});
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(outer.Step());
+    EXPECT_EQ(outer.Int(0), 3);
+    // Reads beside it, from outside and the host's own, nested twice.
+    auto inner = project->PrepareQuery("SELECT n, label FROM t WHERE n > 4990 ORDER BY n", {});
+    ASSERT_TRUE(inner.Step());
+    EXPECT_EQ(count(project->PrepareQuery("SELECT count(*) FROM t", {})), 5000);
+    EXPECT_EQ(project->Maps().size(), 0u);
+    EXPECT_EQ(inner.Int(0), 4991);
+    expectRest(inner, 4992, 5000);
+    // A write frees the connection the outer rows arrive on; they are all still there.
+    db.Exec("CREATE TABLE u(x INTEGER)");
+    EXPECT_EQ(outer.Text(1), "строка 3");
+    expectRest(outer, 4, 5000);
+
+    {
+        TDbTransaction transaction(db);
+        db.Exec("INSERT INTO t VALUES (5001, 'строка 5001')");
+        auto reading = project->PrepareQuery("SELECT n, label FROM t ORDER BY n", {});
+        ASSERT_TRUE(reading.Step());
+        EXPECT_EQ(count(project->PrepareQuery("SELECT count(*) FROM t", {})), 5001);
+        expectRest(reading, 2, 5001);
+        transaction.Commit();
+    }
+
+    // Stopped halfway, by a reset or by going away; the next run starts again.
+    {
+        auto halfway = project->PrepareQuery("SELECT n, label FROM t ORDER BY n", {});
+        ASSERT_TRUE(halfway.Step() && halfway.Step());
+        halfway.Reset();
+        expectRest(halfway, 1, 5001);
+        auto dropped = project->PrepareQuery("SELECT n FROM t ORDER BY n", {});
+        ASSERT_TRUE(dropped.Step());
+    }
+    EXPECT_EQ(count(project->PrepareQuery("SELECT count(*) FROM t", {})), 5001);
+    auto connections = TPgConnection(test::TestServerBase() + "/postgres")
+                           .Prepare("SELECT count(*) FROM pg_stat_activity WHERE datname = ?");
+    connections.Bind(1, database_->Name());
+    ASSERT_TRUE(connections.Step());
+    EXPECT_GE(connections.Int(0), 2);
+    EXPECT_LE(connections.Int(0), 4);
+}
+
 TEST_F(ServerProject, StreamsKeepTheirBytes) {
     auto project = TProjectDatabase::Create(uri_);
     const std::vector<std::uint8_t> bytes = {0, 0xFF, 'a', 0x5C, 0};
