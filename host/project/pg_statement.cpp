@@ -22,15 +22,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Runs one command of our own; a failure raises EError with the server's text.
-void Command(const TPgHandle& handle, PGconn* conn, const char* sql) {
-    PGresult* r = PQexec(conn, sql);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string error = ok ? "" : PgResultError(r);
-    PQclear(r);
-    if (!ok) handle.Fail(error, "PostgreSQL: ", conn);
-}
-
 }  // namespace
 
 std::string PgTypeName(unsigned int typeOid) {
@@ -107,63 +98,73 @@ bool TPgStatement::Reads() const {
 }
 
 void TPgStatement::Start() {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    for (const auto& v : values_) {
-        values.push_back(v ? v->data() : nullptr);
-        lengths.push_back(v ? static_cast<int>(v->size()) : 0);
-    }
     // While the main connection streams rows read outside the host's transactions, another
     // read goes to a side connection rather than taking those rows into memory.
     TPgSide* side = handle_->Streaming && handle_->StreamingOutsideTransaction && Reads() &&
                             !mainOnly_
                         ? handle_->FreeSide()
                         : nullptr;
-    onSide_ = side != nullptr;
-    delivered_ = 0;
-    if (side) {
-        conn_ = side->Conn;
-        slot_ = &side->Streaming;
-    } else {
-        handle_->Settle();
-        conn_ = handle_->Conn;
-        slot_ = &handle_->Streaming;
-        if (!prepared_) {
-            PGresult* r = PQprepare(conn_, name_.c_str(), sql_.c_str(), 0, nullptr);
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            const std::string error = ok ? "" : PgResultError(r);
-            PQclear(r);
-            if (!ok) handle_->Fail(error, "PostgreSQL: ", conn_);
-            prepared_ = true;
-        }
+    if (side && Send(side->Conn, &side->Streaming, true)) return;
+    // A side found dead on the way leaves the statement to the main connection.
+    handle_->Settle();
+    if (!prepared_) {
+        PGresult* r = PQprepare(handle_->Conn, name_.c_str(), sql_.c_str(), 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string error = ok ? "" : PgResultError(r);
+        PQclear(r);
+        if (!ok) handle_->Fail(error);
+        prepared_ = true;
     }
+    Send(handle_->Conn, &handle_->Streaming, false);
+}
+
+bool TPgStatement::Send(PGconn* conn, TPgStream** slot, bool side) {
+    conn_ = conn;
+    slot_ = slot;
+    onSide_ = side;
+    delivered_ = 0;
+    endOk_ = endFailed_ = nullptr;
     // A savepoint inside the caller's transaction, a transaction of its own otherwise; it ends
     // when the last row has arrived.
-    const bool nested = PQtransactionStatus(conn_) != PQTRANS_IDLE;
-    endOk_ = endFailed_ = nullptr;
+    const bool nested = PQtransactionStatus(conn) != PQTRANS_IDLE;
     if (readOnly_) {
-        Command(*handle_, conn_,
-                nested ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
-                       : "BEGIN READ ONLY");
+        PGresult* r = PQexec(conn, nested
+                                       ? "SAVEPOINT tavra_query; SET LOCAL transaction_read_only = on"
+                                       : "BEGIN READ ONLY");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string error = ok ? "" : PgResultError(r);
+        PQclear(r);
+        if (!ok) {
+            if (side && PQstatus(conn) == CONNECTION_BAD) return false;
+            handle_->Fail(error, "PostgreSQL: ", conn);
+        }
         endOk_ = nested ? "RELEASE tavra_query" : "COMMIT";
         endFailed_ = nested ? "ROLLBACK TO tavra_query; RELEASE tavra_query" : "ROLLBACK";
     }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const auto& v : values_) {
+        values.push_back(v ? v->data() : nullptr);
+        lengths.push_back(v ? static_cast<int>(v->size()) : 0);
+    }
     const int count = static_cast<int>(values.size());
     // The statement is prepared on the main connection only; a side parses the text anew.
-    const int sent = side ? PQsendQueryParams(conn_, sql_.c_str(), count, nullptr, values.data(),
+    const int sent = side ? PQsendQueryParams(conn, sql_.c_str(), count, nullptr, values.data(),
                                               lengths.data(), formats_.data(), 0)
-                          : PQsendQueryPrepared(conn_, name_.c_str(), count, values.data(),
+                          : PQsendQueryPrepared(conn, name_.c_str(), count, values.data(),
                                                 lengths.data(), formats_.data(), 0);
     if (!sent) {
-        const std::string error = PgFirstLine(PQerrorMessage(conn_));
+        const std::string error = PgFirstLine(PQerrorMessage(conn));
         End(false);
-        handle_->Fail(error, "PostgreSQL: ", conn_);
+        if (side && PQstatus(conn) == CONNECTION_BAD) return false;
+        handle_->Fail(error, "PostgreSQL: ", conn);
     }
     // Rows one at a time: a result of a million rows is never held whole.
-    PQsetSingleRowMode(conn_);
+    PQsetSingleRowMode(conn);
     state_ = TState::Streaming;
-    *slot_ = this;
+    *slot = this;
     if (!side) handle_->StreamingOutsideTransaction = !nested;
+    return true;
 }
 
 void TPgStatement::End(bool ok) {

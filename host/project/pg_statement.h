@@ -59,6 +59,9 @@ private:
     std::optional<std::string>& Slot(int index);
     // Sends the statement; its rows follow one by one.
     void Start();
+    // Sends it on conn, whose streaming slot is slot; false when conn is a side connection
+    // found dead before the statement went out.
+    bool Send(PGconn* conn, TPgStream** slot, bool side);
     // The next row's result, or null at the end; an error's text goes to error.
     PGresult* NextResult(std::string& error);
     // Gives the connection back and ends the read-only transaction or savepoint.
