@@ -173,7 +173,18 @@ TLookupFigures TimeLookup(ts::TLookupTableCache& table) {
 
 // The window of a stored template, its Find clicked with no values, the list shown.
 int SearchProject(const std::string& path, const std::string& templateName) {
-    auto session = tavra::THostSession::Create({"bench", path + ".settings"});
+    // The window's settings go to a folder of the run's own: the project may be a server URI,
+    // and a file's folder is the user's.
+    std::string folder = (std::filesystem::temp_directory_path() / "window-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
+    struct TRemove {
+        std::string Folder;
+        ~TRemove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder, ignored);
+        }
+    } remove{folder};
+    auto session = tavra::THostSession::Create({"bench", folder + "/settings.sqlite"});
     session->OpenProject(path);
     ts::TTemplateSearchData data;
     auto bytes = session->Project().ReadStream(ts::kSearchDataStreamName);
