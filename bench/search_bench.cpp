@@ -32,6 +32,7 @@
 #include "host/project/project_database.h"
 #include "model/template_search_data.h"
 #include "platform/errors.h"
+#include "bench/median_time.h"
 #include "platform/locale_rules.h"
 #include "search/batch_search.h"
 #include "search/display_texts.h"
@@ -42,16 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& body, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];  // median
-}
+using bench::MedianSeconds;
 
 // The question: buildings whose walls have a word starting "желез" (any case), narrowed by an
 // exact condition on the address table, showing their floors and their technical condition from
@@ -142,7 +134,7 @@ void WideTemplateBench(const std::string& path, int runs) {
     ts::TLookupCache lookups;
     const auto time = [&](int unbound, std::size_t& found) {
         Question q(true, unbound);
-        return Seconds([&] {
+        return MedianSeconds([&] {
             ts::TMapObjectLinkList results;
             results.SetSorted(true);
             ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
@@ -172,7 +164,7 @@ SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) 
     ts::TLookupCache lookups;
 
     SizeResult r{broad ? "broad" : "narrow", objects, 0, 0, 0, 0};
-    r.engine = Seconds([&] {
+    r.engine = MedianSeconds([&] {
         ts::TMapObjectLinkList results;
         results.SetSorted(true);
         ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
@@ -183,7 +175,7 @@ SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) 
 
     // The same queries, only stepped and read.
     ts::TUsageCriteria criteria(db, q.usage, q.tmpl, q.values, lookups);
-    r.floor = Seconds([&] {
+    r.floor = MedianSeconds([&] {
         std::size_t cells = 0;
         for (const auto& table : criteria.Tables()) {
             auto cursor = table->Table()->Table()->Select(table->FieldList(q.tmpl, q.usage),
@@ -204,7 +196,7 @@ SizeResult RunSize(const std::string& path, long objects, int runs, bool broad) 
         "JOIN (SELECT * FROM \"" + name(1) + "\" t WHERE " + tables[1]->Condition() + ") a "
         "ON a.ID = m.ID LEFT JOIN \"" + name(2) + "\" x ON x.ID = m.ID ORDER BY m.\"WALLS\"";
     std::size_t joinedRows = 0;
-    r.joined = Seconds([&] {
+    r.joined = MedianSeconds([&] {
         auto statement = session->Project().Connection().Prepare(joined);
         joinedRows = 0;
         while (statement.Step()) ++joinedRows;
@@ -229,7 +221,7 @@ SizeResult RunDemoTemplate(const std::string& path, long objects, int runs) {
                             "Здания по описанию");
     search.SetValue("Материал стен", "кирпич");
     SizeResult r{"кирпич", objects, 0, 0, 0, 0};
-    r.engine = Seconds([&] {
+    r.engine = MedianSeconds([&] {
         ts::TMapObjectLinkList results;
         search.Run(results);
         r.found = static_cast<std::size_t>(results.Count());
@@ -237,7 +229,7 @@ SizeResult RunDemoTemplate(const std::string& path, long objects, int runs) {
     if (engineOnly) return r;
     ts::ComPtr<ts::ITavraDb> db = session->ActiveDb();
     const std::vector<ts::TTableQuery> queries = search.Explain();
-    r.floor = Seconds([&] {
+    r.floor = MedianSeconds([&] {
         std::size_t cells = 0;
         for (const ts::TTableQuery& q : queries) {
             auto cursor = db->SemTable(q.TableId)->Table()->Select(q.FieldList, q.Condition, {});
@@ -284,8 +276,9 @@ void LookupFilterBench(const std::string& dir, int runs) {
 
     const std::string filter = ts::UpperCase("ре");
     std::size_t shown = 0, scanned = 0;
-    const double filtering = Seconds([&] { shown = entries.Filter(filter).size(); }, runs * 5);
-    const double baseline = Seconds([&] {
+    const double filtering =
+        MedianSeconds([&] { shown = entries.Filter(filter).size(); }, runs * 5);
+    const double baseline = MedianSeconds([&] {
         scanned = 0;
         for (const std::string& name : upper) scanned += name.find(filter) != std::string::npos;
     }, runs * 5);

@@ -46,6 +46,7 @@
 #include "host/project/trigram_indexes.h"
 #include "model/template_search_data.h"
 #include "platform/errors.h"
+#include "bench/median_time.h"
 #include "platform/locale_rules.h"
 #include "platform/stream.h"
 #include "search/batch_search.h"
@@ -54,16 +55,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& body, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];  // median
-}
+using bench::MedianSeconds;
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -138,7 +130,7 @@ int RunChild(const std::string& project, const std::string& settings, int runs,
     TOpened opened(project, settings, q);
     ts::TBatchSearch& search = *opened.search;
     std::size_t found = 0;
-    const double whole = Seconds([&] {
+    const double whole = MedianSeconds([&] {
         ts::TMapObjectLinkList results;
         search.Run(results);
         found = static_cast<std::size_t>(results.Count());
@@ -157,8 +149,8 @@ int RunChild(const std::string& project, const std::string& settings, int runs,
         }
         if (cells == 0) std::cerr << "no cells read\n";
     };
-    const double stepped = Seconds([&] { step(false); }, runs);
-    const double conditioned = Seconds([&] { step(true); }, runs);
+    const double stepped = MedianSeconds([&] { step(false); }, runs);
+    const double conditioned = MedianSeconds([&] { step(true); }, runs);
     std::printf("%.6f %.6f %.6f %zu %.1f\n", whole, stepped, conditioned, found, PeakMb());
     return 0;
 }
