@@ -312,10 +312,16 @@ int main(int argc, char** argv) {
             engineOnly = true;
             continue;
         }
-        if (i + 1 >= argc) break;
+        // Anything else is a mistake, not a run of minutes with the defaults.
+        const bool known = a == "--sizes" || a == "--data" || a == "--runs";
+        if (!known || i + 1 >= argc) {
+            std::fprintf(stderr, "usage: search_bench [--sizes N,N,...] [--data DIR] [--runs N] "
+                                 "[--engine-only]\n");
+            return 2;
+        }
         if (a == "--sizes") sizes = ParseSizes(argv[++i]);
         else if (a == "--data") dir = argv[++i];
-        else if (a == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+        else runs = std::max(1, std::atoi(argv[++i]));
     }
     std::filesystem::create_directories(dir);
     std::printf("Template search on the demo city: (a) engine Search, (b) the same queries only "
