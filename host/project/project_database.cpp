@@ -27,7 +27,14 @@ constexpr char kSemTableColumns[] =
 TProjectDatabase::TProjectDatabase(std::unique_ptr<TDbConnection> connection)
     : connection_(std::move(connection)) {
     // A server folds case and matches LIKE by its own collation, chosen when it was created.
-    if (auto* sqlite = Sqlite()) RegisterTextFunctions(sqlite->Handle());
+    if (auto* sqlite = Sqlite()) {
+        RegisterTextFunctions(sqlite->Handle());
+        return;
+    }
+    // Neither changes while the project is open: asked once, not at every rights question.
+    rightRoles_ = connection_->HasTable("tavra_right_roles");
+    auto s = connection_->Prepare("SELECT session_user::text");
+    if (s.Step()) sessionUser_ = s.Text(0);
 }
 
 std::unique_ptr<TProjectDatabase> TProjectDatabase::Open(const std::string& path) {
@@ -155,17 +162,15 @@ void TProjectDatabase::WriteStream(const std::string& name,
 }
 
 std::optional<std::string> TProjectDatabase::RightRole(int rightCode) {
-    if (connection_->Backend() != TDbBackend::Postgres || !connection_->HasTable("tavra_right_roles"))
-        return std::nullopt;
+    if (!rightRoles_) return std::nullopt;
     auto s = connection_->Prepare("SELECT role_name FROM tavra_right_roles WHERE right_code = ?");
     s.Bind(1, std::int64_t{rightCode});
     if (!s.Step()) return std::nullopt;
     return s.Text(0);
 }
 
-std::string TProjectDatabase::RightsRelation() {
-    if (connection_->Backend() != TDbBackend::Postgres || !connection_->HasTable("tavra_right_roles"))
-        return "SELECT user_name, right_code FROM tavra_user_rights";
+std::string TProjectDatabase::RightsRelation() const {
+    if (!rightRoles_) return "SELECT user_name, right_code FROM tavra_user_rights";
     // A right that a role stands for is held by every login role that is a member of it,
     // directly or not (a superuser is a member of every role); rows for it are not honoured.
     return "SELECT user_name, right_code FROM tavra_user_rights "
@@ -180,13 +185,6 @@ bool TProjectDatabase::HasRight(const std::string& userName, int rightCode) {
                                   ") rr WHERE user_name = ? AND right_code = ?");
     s.Bind(1, userName).Bind(2, std::int64_t{rightCode});
     return s.Step();
-}
-
-std::optional<std::string> TProjectDatabase::SessionUser() {
-    if (connection_->Backend() != TDbBackend::Postgres) return std::nullopt;
-    auto s = connection_->Prepare("SELECT session_user::text");
-    s.Step();
-    return s.Text(0);
 }
 
 std::vector<TUserRecord> TProjectDatabase::Users() {

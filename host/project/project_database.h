@@ -61,7 +61,7 @@ public:
     // tavra_right_roles gives a role: that one is held through membership in the role.
     bool HasRight(const std::string& userName, int rightCode);
     // The server's session user, who is the project's current user there; none for a file.
-    std::optional<std::string> SessionUser();
+    const std::optional<std::string>& SessionUser() const { return sessionUser_; }
     // Every user in tavra_users and every name that holds a right, by name.
     std::vector<TUserRecord> Users();
     // Gives (granted) or takes the right, in one transaction; giving it adds the user's row
@@ -86,11 +86,13 @@ private:
     // The role a right is held through on a server; none for a file or an unmapped right.
     std::optional<std::string> RightRole(int rightCode);
     // SQL of the relation (user_name, right_code) of every right held.
-    std::string RightsRelation();
+    std::string RightsRelation() const;
 
     explicit TProjectDatabase(std::unique_ptr<TDbConnection> connection);
 
     std::unique_ptr<TDbConnection> connection_;
+    bool rightRoles_ = false;  // a server project with tavra_right_roles
+    std::optional<std::string> sessionUser_;
 };
 
 }  // namespace tavra
