@@ -12,4 +12,9 @@ std::string QuoteIdentifier(std::string_view name) {
     return quoted;
 }
 
+bool IsKeyColumn(std::string_view name) {
+    return name.size() == 2 && (name[0] == 'I' || name[0] == 'i') &&
+           (name[1] == 'D' || name[1] == 'd');
+}
+
 }  // namespace tavra

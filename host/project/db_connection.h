@@ -53,4 +53,8 @@ public:
 // "name" with every inner double quote doubled, safe as an SQL identifier.
 std::string QuoteIdentifier(std::string_view name);
 
+// Whether a column is a semantic table's key: ID, which the add-on names unquoted, so a file
+// matches it in any letter case and a server knows it as id.
+bool IsKeyColumn(std::string_view name);
+
 }  // namespace tavra

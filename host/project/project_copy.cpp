@@ -24,8 +24,6 @@ constexpr const char* kHostTables[] = {
 
 constexpr std::int64_t kProgressEvery = 1000;
 
-bool IsKeyColumn(const std::string& name) { return name == "ID" || name == "id"; }
-
 std::string Upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -54,11 +54,6 @@ std::string Slug(std::string_view name, std::size_t max) {
 
 bool IsTextCode(int code) { return code == kText || code == kFixedText || code == kLongText; }
 
-bool IsKeyColumn(std::string_view column) {
-    return column.size() == 2 && (column[0] == 'i' || column[0] == 'I') &&
-           (column[1] == 'd' || column[1] == 'D');
-}
-
 void RequireServer(TProjectDatabase& project) {
     if (project.Connection().Backend() != TDbBackend::Postgres)
         throw ts::EError(project.Path() +
