@@ -140,8 +140,8 @@ TPgSide* TPgHandle::FreeSide() {
     }
 }
 
-void TPgHandle::Fail(const std::string& serverText, const std::string& prefix,
-                     PGconn* conn) const {
+void TPgHandle::Fail(const std::string& serverText, PGconn* conn,
+                     const std::string& prefix) const {
     if (!conn) conn = Conn;
     if (PQstatus(conn) == CONNECTION_BAD) {
         const std::string reason =
@@ -267,6 +267,11 @@ TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly
         PQclear(r);
         return nullptr;
     };
+    // SQL from outside is named in its error, for whoever wrote it.
+    auto fail = [&](const std::string& error, PGconn* conn) {
+        if (readOnly) handle_->Fail(error + " in: " + std::string(sql), conn, "SQL error: ");
+        handle_->Fail(error, conn);
+    };
     std::string error;
     // While the main connection streams rows read outside the host's transactions, the text is
     // checked and described on a side connection (as its unnamed statement); the main one
@@ -276,11 +281,7 @@ TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly
             if (PGresult* description = prepare(side->Conn, "", error))
                 return TDbStatement(std::make_unique<TPgStatement>(
                     handle_, name, text, count, readOnly, description, false));
-            if (PQstatus(side->Conn) != CONNECTION_BAD) {
-                if (readOnly) handle_->Fail(error + " in: " + std::string(sql), "SQL error: ",
-                                            side->Conn);
-                handle_->Fail(error, "PostgreSQL: ", side->Conn);
-            }
+            if (PQstatus(side->Conn) != CONNECTION_BAD) fail(error, side->Conn);
             error.clear();
         }
     }
@@ -288,10 +289,7 @@ TDbStatement TPgConnection::PrepareStatement(std::string_view sql, bool readOnly
     // is reported as such.
     handle_->Reconnect();
     PGresult* description = prepare(handle_->Conn, name.c_str(), error);
-    if (!description) {
-        if (readOnly) handle_->Fail(error + " in: " + std::string(sql), "SQL error: ");
-        handle_->Fail(error);
-    }
+    if (!description) fail(error, handle_->Conn);
     return TDbStatement(
         std::make_unique<TPgStatement>(handle_, name, text, count, readOnly, description, true));
 }

@@ -75,8 +75,8 @@ struct TPgHandle {
     // Raises EError for a failed command on conn (the main connection when null): the server's
     // text, or, when the connection is gone (the server stopped or the network failed), one line
     // that says so.
-    [[noreturn]] void Fail(const std::string& serverText, const std::string& prefix = "PostgreSQL: ",
-                           PGconn* conn = nullptr) const;
+    [[noreturn]] void Fail(const std::string& serverText, PGconn* conn = nullptr,
+                           const std::string& prefix = "PostgreSQL: ") const;
     // After a lost connection, connects again once (as the connection was made) before the
     // next command; raises EError when the server is still out of reach. Statements prepared
     // before are gone with the old connection.

@@ -136,7 +136,7 @@ bool TPgStatement::Send(PGconn* conn, TPgStream** slot, bool side) {
         PQclear(r);
         if (!ok) {
             if (side && PQstatus(conn) == CONNECTION_BAD) return false;
-            handle_->Fail(error, "PostgreSQL: ", conn);
+            handle_->Fail(error, conn);
         }
         endOk_ = nested ? "RELEASE tavra_query" : "COMMIT";
         endFailed_ = nested ? "ROLLBACK TO tavra_query; RELEASE tavra_query" : "ROLLBACK";
@@ -157,7 +157,7 @@ bool TPgStatement::Send(PGconn* conn, TPgStream** slot, bool side) {
         const std::string error = PgFirstLine(PQerrorMessage(conn));
         End(false);
         if (side && PQstatus(conn) == CONNECTION_BAD) return false;
-        handle_->Fail(error, "PostgreSQL: ", conn);
+        handle_->Fail(error, conn);
     }
     // Rows one at a time: a result of a million rows is never held whole.
     PQsetSingleRowMode(conn);
@@ -216,16 +216,16 @@ bool TPgStatement::Step() {
                 mainOnly_ = false;
                 return row;
             }
-            if (!error.empty()) handle_->Fail(error, "PostgreSQL: ", conn_);
+            if (!error.empty()) handle_->Fail(error, conn_);
             return false;
         }
         case TState::Drained:
-            if (++row_ < static_cast<std::int64_t>(cellStarts_.size() / Width())) return true;
+            if (++row_ < drainedRows_) return true;
             state_ = TState::Done;
             if (!drainError_.empty()) {
                 const std::string error = std::move(drainError_);
                 drainError_.clear();
-                handle_->Fail(error, "PostgreSQL: ", conn_);
+                handle_->Fail(error, conn_);
             }
             return false;
         default:
@@ -242,6 +242,7 @@ void TPgStatement::Drain() {
             cellStarts_.push_back(cells_.size());
             cells_.append(PQgetvalue(r, 0, c), static_cast<std::size_t>(PQgetlength(r, 0, c)));
         }
+        ++drainedRows_;
         PQclear(r);
     }
     row_ = -1;
@@ -273,6 +274,7 @@ void TPgStatement::Abandon() {
     cells_.clear();
     cellStarts_.clear();
     nulls_.clear();
+    drainedRows_ = 0;
     drainError_.clear();
     row_ = -1;
     state_ = TState::Idle;
@@ -283,8 +285,6 @@ void TPgStatement::Reset() {
     for (auto& v : values_) v.reset();
     std::fill(formats_.begin(), formats_.end(), 0);
 }
-
-std::size_t TPgStatement::Width() const { return std::max<std::size_t>(types_.size(), 1); }
 
 std::optional<std::string_view> TPgStatement::Cell(int column) const {
     if (column < 0 || column >= static_cast<int>(types_.size())) return std::nullopt;

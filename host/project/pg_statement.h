@@ -68,7 +68,6 @@ private:
     void End(bool ok);
     // Stops a run, whatever its state, and forgets its rows.
     void Abandon();
-    std::size_t Width() const;
     // The text of a column of the current row; none for NULL or no row.
     std::optional<std::string_view> Cell(int column) const;
     unsigned int TypeOf(int column) const;
@@ -98,6 +97,7 @@ private:
     std::string cells_;
     std::vector<std::size_t> cellStarts_;
     std::vector<bool> nulls_;
+    std::int64_t drainedRows_ = 0;
     std::string drainError_;  // raised when the drained rows are used up
     std::int64_t row_ = -1;   // among the drained rows
     const char* endOk_ = nullptr;
