@@ -22,11 +22,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 using TRun = test::TTavraRun;
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::FileText;
 
 void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -53,7 +49,7 @@ protected:
 };
 
 TEST_F(TavraWithModule, ACutModuleIsRefusedWithItsReasonInsteadOfCrashingTheHost) {
-    const std::string module = Bytes(TS_MODULE_PATH);
+    const std::string module = FileText(TS_MODULE_PATH);
     const std::string cut = Path("cut.so");
     Write(cut, module.substr(0, 1000));
     const TRun info = Run("info '" + cut + "'");
@@ -110,10 +106,10 @@ TEST_F(TavraWithModule, RegistrationWritesThroughALinkedRegistryAndNamesTheFileI
     const TRun registered = Run(std::string("register '") + TS_MODULE_PATH + "'");
     ASSERT_EQ(registered.Status, 0) << registered.Output;
     EXPECT_TRUE(std::filesystem::is_symlink(RegistryFile()));
-    EXPECT_THAT(Bytes(Path("kept/registry")), HasSubstr("InprocServer32"));
+    EXPECT_THAT(FileText(Path("kept/registry")), HasSubstr("InprocServer32"));
 
     // A size limit stands in for a full disk.
-    const std::string before = Bytes(Path("kept/registry")) +
+    const std::string before = FileText(Path("kept/registry")) +
                                "\n[HKEY_CURRENT_USER\\Pad]\n\"x\"=\"" + std::string(2000, 'x') +
                                "\"\n";
     Write(Path("kept/registry"), before);
@@ -123,7 +119,7 @@ TEST_F(TavraWithModule, RegistrationWritesThroughALinkedRegistryAndNamesTheFileI
     EXPECT_EQ(failed.Output, std::string("DllUnregisterServer of \"") + TS_MODULE_PATH +
                                  "\" failed (0x80004005): Cannot write registry file \"" +
                                  RegistryFile() + "\": File too large\n");
-    EXPECT_EQ(Bytes(Path("kept/registry")), before);
+    EXPECT_EQ(FileText(Path("kept/registry")), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("kept")),
                             std::filesystem::directory_iterator()),
               1);
@@ -147,7 +143,7 @@ TEST_F(TavraWithModule, ARegisteredModuleIsRecordedByItsRealAbsolutePath) {
         std::filesystem::remove(RegistryFile());
         const TRun run = Run(std::string("register '") + given + "'", "cd '" + Path("") + "' && ");
         ASSERT_EQ(run.Status, 0) << given << ": " << run.Output;
-        const std::string registry = Bytes(RegistryFile());
+        const std::string registry = FileText(RegistryFile());
         EXPECT_THAT(registry, HasSubstr(real)) << given;
         EXPECT_THAT(registry, Not(HasSubstr("linked"))) << given;
         const TRun info = Run("info '" + real + "'");

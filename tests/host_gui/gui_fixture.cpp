@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host/addons/addon_loader.h"
 #include "host/addons/module_library.h"
@@ -69,14 +71,9 @@ void TGuiTest::ClearRecorderLog() {
     if (const auto clear = RecorderEntry<void (*)()>("RecorderClearLog")) clear();
 }
 
-TTavraRun TGuiTest::RunTavra(const std::string& arguments, const std::string& shell) const {
-    const std::string command = shell +
-                                "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
-                                "TAVRA_SETTINGS='" +
-                                Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments +
-                                " 2>&1";
+TTavraRun RunCommand(const std::string& command) {
     TTavraRun run;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
     std::size_t n = 0;
@@ -84,6 +81,17 @@ TTavraRun TGuiTest::RunTavra(const std::string& arguments, const std::string& sh
     const int status = pclose(pipe);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TTavraRun TGuiTest::RunTavra(const std::string& arguments, const std::string& shell) const {
+    return RunCommand(shell +
+                      "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY TAVRA_SETTINGS='" +
+                      Path("settings.sqlite") + "' '" TAVRA_EXE "' " + arguments);
 }
 
 ts::ComPtr<THostSession> TGuiTest::NewSession(const std::string& userName) {

@@ -20,6 +20,12 @@ struct TTavraRun {
     std::string Output;  // stdout and stderr
 };
 
+// Runs a shell command, its stderr with its stdout; threads may run commands at once.
+TTavraRun RunCommand(const std::string& command);
+
+// A file's bytes ("" when it cannot be read).
+std::string FileText(const std::string& path);
+
 class TGuiTest : public testing::Test {
 protected:
     // Runs the built `tavra` with these (shell-quoted) arguments, without a display and with the

@@ -1,13 +1,10 @@
 // One project on a PostgreSQL server under several users at once, and a server that goes away
 // in the middle of a search: real host processes and a real cluster, on loopback.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -30,22 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct TRun {
-    int status = -1;
-    std::string output;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs a shell command; its stdout and stderr go through a file of its own (out), so that
-// threads can run commands at once.
-TRun Shell(const std::string& command, const std::string& out) {
-    const int raw = std::system((command + " >'" + out + "' 2>&1").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out)};
-}
+using test::FileText;
+using TRun = test::TTavraRun;
 
 class ServerUnderLoad : public test::TGuiTest {
 protected:
@@ -55,10 +38,10 @@ protected:
     }
 
     // The built tavra with quoted arguments, as one user of the machine runs it.
-    TRun Tavra(const std::vector<std::string>& args, const std::string& out) const {
-        std::string command = "TAVRA_SETTINGS='" + Path("settings.sqlite") + "' '" TAVRA_EXE "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        return Shell(command, out);
+    TRun Tavra(const std::vector<std::string>& args) const {
+        std::string quoted;
+        for (const auto& a : args) quoted += " '" + a + "'";
+        return RunTavra(quoted);
     }
 };
 
@@ -86,10 +69,10 @@ TEST_F(ServerUnderLoad, SearchesWhileAnotherUserSavesSeeOnlyWholeImages) {
     constexpr int kSearchers = 8, kSaves = 50;
     test::TServerDatabase database(test::TestServerBase(), "tavra_load_");
     const std::string uri = database.Uri();
-    ASSERT_EQ(Tavra({"demo", uri, "--objects", "300"}, Path("demo.out")).status, 0);
+    ASSERT_EQ(Tavra({"demo", uri, "--objects", "300"}).Status, 0);
     RegisterTemplateSearch();
-    const TRun before = Tavra({"search", uri, "Адрес здания", "--count"}, Path("count.out"));
-    ASSERT_EQ(before.status, 0) << before.output;
+    const TRun before = Tavra({"search", uri, "Адрес здания", "--count"});
+    ASSERT_EQ(before.Status, 0) << before.Output;
 
     const auto demoImage = TProjectDatabase::Open(uri)->ReadStream(ts::kSearchDataStreamName);
     ASSERT_TRUE(demoImage);
@@ -114,9 +97,8 @@ TEST_F(ServerUnderLoad, SearchesWhileAnotherUserSavesSeeOnlyWholeImages) {
 
     std::thread saver([&] {
         for (int i = 0; i < kSaves; ++i) {
-            const TRun run = Tavra({"data", "import", uri, Path("image" + std::to_string(i))},
-                                   Path("save.out"));
-            if (run.status != 0) fail("save " + std::to_string(i) + ": " + run.output);
+            const TRun run = Tavra({"data", "import", uri, Path("image" + std::to_string(i))});
+            if (run.Status != 0) fail("save " + std::to_string(i) + ": " + run.Output);
         }
         saving = false;
     });
@@ -128,23 +110,23 @@ TEST_F(ServerUnderLoad, SearchesWhileAnotherUserSavesSeeOnlyWholeImages) {
             // Each searcher goes on until the saves are over, and runs at least three rounds.
             for (int round = 0;
                  (saving || round < 3) && std::chrono::steady_clock::now() < deadline; ++round) {
-                const TRun count = Tavra({"search", uri, "Адрес здания", "--count"}, own + ".out");
-                if (count.status != 0 || count.output != before.output)
-                    fail("search: " + count.output);
-                const TRun exported = Tavra({"data", "export", uri, own + ".image"}, own + ".out");
-                if (exported.status != 0)
-                    fail("export: " + exported.output);
-                else if (!saved.count(ReadFile(own + ".image")))
+                const TRun count = Tavra({"search", uri, "Адрес здания", "--count"});
+                if (count.Status != 0 || count.Output != before.Output)
+                    fail("search: " + count.Output);
+                const TRun exported = Tavra({"data", "export", uri, own + ".image"});
+                if (exported.Status != 0)
+                    fail("export: " + exported.Output);
+                else if (!saved.count(FileText(own + ".image")))
                     fail("an image that was never saved, " +
-                         std::to_string(ReadFile(own + ".image").size()) + " bytes");
-                const TRun macros = Tavra({"macros", uri}, own + ".out");
-                std::istringstream lines(macros.output);
+                         std::to_string(FileText(own + ".image").size()) + " bytes");
+                const TRun macros = Tavra({"macros", uri});
+                std::istringstream lines(macros.Output);
                 std::string line, third;
                 while (std::getline(lines, line))
                     if (line.rfind("102\t", 0) == 0) third = line.substr(line.find('\t', 4) + 1);
                 third = third.substr(0, third.find('\t'));
-                if (macros.status != 0 || !captions.count(third))
-                    fail("macros: " + macros.output);
+                if (macros.Status != 0 || !captions.count(third))
+                    fail("macros: " + macros.Output);
                 reads += 2;
             }
         });
@@ -164,20 +146,24 @@ TEST_F(ServerUnderLoad, SearchesWhileAnotherUserSavesSeeOnlyWholeImages) {
 // A cluster of the test's own, which it stops and starts again while others use theirs.
 class TOwnCluster {
 public:
-    explicit TOwnCluster(const std::string& dir) : dir_(dir) {
-        uri_ = Script("start", dir_ + ".uri");
+    explicit TOwnCluster(std::string dir) : dir_(std::move(dir)) {
+        uri_ = Script("start");
         if (!uri_.empty() && uri_.back() == '\n') uri_.pop_back();
     }
-    ~TOwnCluster() { Script("stop", dir_ + ".log"); }
+    // Stopping is best effort: a destructor must not throw.
+    ~TOwnCluster() { test::RunCommand(Command("stop")); }
     const std::string& Uri() const { return uri_; }
-    void Halt() { Script("halt", dir_ + ".log"); }
-    void Resume() { Script("resume", dir_ + ".log"); }
+    void Halt() { Script("halt"); }
+    void Resume() { Script("resume"); }
 
 private:
-    std::string Script(const std::string& verb, const std::string& out) {
-        const TRun run = Shell("'" TS_PG_CLUSTER_SCRIPT "' " + verb + " '" + dir_ + "'", out);
-        if (run.status != 0) throw ts::EError("pg_cluster.sh " + verb + ": " + run.output);
-        return run.output;
+    std::string Command(const std::string& verb) const {
+        return "'" TS_PG_CLUSTER_SCRIPT "' " + verb + " '" + dir_ + "'";
+    }
+    std::string Script(const std::string& verb) const {
+        const TRun run = test::RunCommand(Command(verb));
+        if (run.Status != 0) throw ts::EError("pg_cluster.sh " + verb + ": " + run.Output);
+        return run.Output;
     }
 
     std::string dir_, uri_;
@@ -196,7 +182,7 @@ bool SomeoneWaits(const std::string& uri) {
 TEST_F(ServerUnderLoad, ASearchWhoseServerStopsFailsWithOneLineAndTheNextOneWorks) {
     TOwnCluster cluster(Path("cluster"));
     const std::string uri = cluster.Uri() + "/city";
-    ASSERT_EQ(Tavra({"demo", uri, "--objects", "300"}, Path("demo.out")).status, 0);
+    ASSERT_EQ(Tavra({"demo", uri, "--objects", "300"}).Status, 0);
 
     auto session = THostSession::Create({"tester", Path("settings.sqlite")});
     session->OpenProject(uri);
@@ -249,9 +235,9 @@ TEST_F(ServerUnderLoad, ASearchWhoseServerStopsFailsWithOneLineAndTheNextOneWork
     cluster.Resume();
     EXPECT_EQ(count(), found);
     // A process of its own finds the same.
-    const TRun again = Tavra({"search", uri, "Адрес здания", "--count"}, Path("again.out"));
-    EXPECT_EQ(again.status, 0) << again.output;
-    EXPECT_EQ(again.output, "Найдено объектов: " + std::to_string(found) + "\n");
+    const TRun again = Tavra({"search", uri, "Адрес здания", "--count"});
+    EXPECT_EQ(again.Status, 0) << again.Output;
+    EXPECT_EQ(again.Output, "Найдено объектов: " + std::to_string(found) + "\n");
 }
 
 }  // namespace
