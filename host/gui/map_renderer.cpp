@@ -93,19 +93,15 @@ public:
         double objects[kLevels];
         objects[0] = 1;
         for (int level = 1; level < kLevels; ++level) objects[level] = objects[level - 1] * fanout;
-        for (const auto& [box, level] : nodes_) {
-            const double w = std::max((box.X2 - box.X1) * scale_, 1.0);
-            const double h = std::max((box.Y2 - box.Y1) * scale_, 1.0);
-            const double share = std::clamp(
-                objects[std::min(level, kLevels - 1)] * objectPixels / (w * h), 0.1, 0.85);
-            AddRect(box, share);
-        }
-        // Cells know how many objects they hold.
-        for (const auto& [box, count] : cells_) {
+        // As much of the box as that many objects of the layer would cover.
+        const auto shade = [&](const TIndexBox& box, double count) {
             const double w = std::max((box.X2 - box.X1) * scale_, 1.0);
             const double h = std::max((box.Y2 - box.Y1) * scale_, 1.0);
             AddRect(box, std::clamp(count * objectPixels / (w * h), 0.1, 0.85));
-        }
+        };
+        for (const auto& [box, level] : nodes_) shade(box, objects[std::min(level, kLevels - 1)]);
+        // Cells know how many objects they hold.
+        for (const auto& [box, count] : cells_) shade(box, static_cast<double>(count));
     }
 
     int Boxes() const { return boxes_; }
